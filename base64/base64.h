@@ -1,0 +1,31 @@
+// Base64 of RFC 4648, section 4: a strict encoder and a lenient decoder.
+#ifndef SEALHOST_BASE64_BASE64_H_
+#define SEALHOST_BASE64_BASE64_H_
+
+#include <stdint.h>
+
+#include <string>
+#include <string_view>
+
+#include "base64/byte_string.h"
+
+// The standard alphabet: the character at position v stands for the 6-bit
+// value v. The pad character "=" is not part of it.
+extern const char base64Chars[65];
+
+// Encodes `count` bytes at `bytes` as padded base64 text on one line: exactly
+// 4 * ceil(count / 3) characters, no line break, no whitespace. A count of 0
+// reads nothing at `bytes`. Throws std::length_error when the text would be
+// longer than a 32-bit count can hold, and std::bad_alloc when memory runs out.
+std::string base64Encode(const unsigned char* bytes, uint32_t count);
+
+// Decodes `text` leniently: it never reports an error. The data end quietly at
+// the first "=" (wherever it stands), at the first byte outside the alphabet
+// (space, CR, LF, zero, "-", "_", every byte from 0x80 up) or at the end of the
+// text; nothing after that is read. A final group of k accepted characters
+// gives k - 1 bytes, a lone character none; pad bits are dropped whatever their
+// value. Throws only std::bad_alloc (memory) and std::length_error (a result
+// longer than a 32-bit count).
+ByteString base64Decode(std::string_view text);
+
+#endif  // SEALHOST_BASE64_BASE64_H_

@@ -1,0 +1,106 @@
+#include "base64/base64.h"
+
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+std::string encodeText(const std::string& bytes) {
+  return base64Encode(reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<uint32_t>(bytes.size()));
+}
+
+std::string decodeText(const std::string& text) {
+  return base64Decode(text).storage;
+}
+
+TEST(Base64Alphabet, IsTheStandardOne) {
+  EXPECT_STREQ(base64Chars,
+               "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+}
+
+TEST(Base64Encode, KnownValues) {
+  const struct { std::string bytes, text; } cases[] = {
+      {"", ""},
+      {"a", "YQ=="},
+      {"ab", "YWI="},
+      {"abc", "YWJj"},
+      {"abcd", "YWJjZA=="},
+      {std::string(1, '\0'), "AA=="},
+      {std::string(3, '\0'), "AAAA"},
+      {"\xFB\xFF", "+/8="},
+      {"\xFF\xFF\xFF", "////"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(encodeText(c.bytes), c.text) << c.text;
+}
+
+TEST(Base64Encode, CountZeroReadsNothing) {
+  EXPECT_EQ(base64Encode(nullptr, 0), "");
+}
+
+TEST(Base64Encode, LengthIsFourPerStartedGroupWithoutLineBreaks) {
+  for (uint32_t n : {57u, 58u, 100u, 1000u}) {
+    const std::string text = encodeText(std::string(n, 'x'));
+    EXPECT_EQ(text.size(), 4 * ((n + 2) / 3)) << n;
+    EXPECT_EQ(text.find_first_of("\r\n "), std::string::npos) << n;
+  }
+}
+
+TEST(Base64Decode, KnownValues) {
+  using namespace std::string_literals;
+  const struct { std::string text, bytes; } cases[] = {
+      {"", ""},
+      {"YWJj", "abc"},
+      {"YQ==", "a"},
+      {"YQ=", "a"},
+      {"YQ", "a"},
+      {"YQ===", "a"},
+      {"YWI=", "ab"},
+      {"YWI", "ab"},
+      {"YWJjZ", "abc"},
+      {"Y", ""},
+      {"YR==", "a"},
+      {"YWJj\nZGVm", "abc"},
+      {"YWJ jZGVm", "ab"},
+      {"YQ==YWJj", "a"},
+      {"=YWJj", ""},
+      {"YW-J", "a"},
+      {"YW_J", "a"},
+      {"-_-_", ""},
+      {"+/8=", "\xFB\xFF"},
+      {"YWJj\x80", "abc"},
+      {"YW\xC3\xA9Jj", "a"},
+      {"YWJj\0ZGVm"s, "abc"},
+      {"AAAA", "\0\0\0"s},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeText(c.text), c.bytes) << c.text;
+}
+
+TEST(Base64Decode, ZeroBytesAreCountedAndOneMoreFollowsUncounted) {
+  const ByteString decoded = base64Decode("AAAA");
+  ASSERT_EQ(decoded.count(), 3u);
+  EXPECT_EQ(decoded.data()[3], 0);
+}
+
+TEST(Base64Decode, StopsAtTheFirstLineBreak) {
+  const std::string firstLine = encodeText(std::string(57, 'q'));
+  ASSERT_EQ(firstLine.size(), 76u);
+  EXPECT_EQ(base64Decode(firstLine + "\n" + firstLine).count(), 57u);
+}
+
+TEST(Base64RoundTrip, EveryByteValueAndEveryLengthUpTo300) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+  EXPECT_EQ(decodeText(encodeText(all)), all);
+  for (size_t n = 0; n <= 300; ++n) {
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i) bytes.push_back(static_cast<char>(i * 37 + n));
+    const std::string text = encodeText(bytes);
+    ASSERT_EQ(decodeText(text), bytes) << n;
+    ASSERT_EQ(encodeText(decodeText(text)), text) << n;
+  }
+}
+
+}  // namespace

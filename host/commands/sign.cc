@@ -1,0 +1,64 @@
+#include <exception>
+#include <string>
+
+#include "base64/base64.h"
+#include "host/command_support.h"
+#include "host/commands/commands.h"
+#include "host/commands/library_result.h"
+#include "host/commands/sealwork.h"
+#include "host/parameters.h"
+#include "host/trace.h"
+
+namespace {
+
+constexpr int32_t kExceptionCode = 100;
+constexpr int32_t kRefusalCode = 101;
+
+void signDecodedData(const char* serialNumber, const std::string& dataText,
+                     Response& response) {
+  // The decoded bytes are followed by one uncounted zero byte, as the library
+  // expects of its input.
+  const ByteString decoded = base64Decode(dataText);
+  unsigned char* signature = nullptr;
+  uint32_t signatureCount = 0;
+  char* failureText = nullptr;
+  trace("signCmsDetached: decodedData: %s\n", decoded.storage.c_str());
+  const int32_t code = CryptHlpSign(serialNumber, decoded.data(), decoded.count(),
+                                    &signature, &signatureCount, &failureText);
+  if (code == 0) {
+    requireBytes(signature, signatureCount);
+    response.out = base64Encode(signature, signatureCount);
+    trace("signCmsDetached: signed data base64: %s\n", response.out.c_str());
+    response.result = 0;
+  } else {
+    trace("signCmsDetached: failed to sign: %s\n", orNull(failureText));
+    response.out = createFailureText("signCmsDetached: failed to sign: ", failureText);
+    response.result = kRefusalCode;
+  }
+  trace("signCmsDetached: 1\n");
+  if (failureText) CryptHlpFree(failureText);
+  trace("signCmsDetached: 2\n");
+}
+
+void signCmsDetached(const char* serialNumber, const char* data, Response& response) {
+  const std::string dataText = data;
+  try {
+    signDecodedData(serialNumber, dataText, response);
+  } catch (const std::exception& e) {
+    trace("signCmsDetached: exception: %s\n", e.what());
+    response.out = e.what();
+    response.result = kExceptionCode;
+  }
+  trace("signCmsDetached: return\n");
+}
+
+}  // namespace
+
+void signCommand(const rapidjson::Document& request, Response& response) {
+  const char* format = getRequiredParam(request, "format");
+  const char* type = getRequiredParam(request, "type");
+  const char* data = getRequiredParam(request, "data");
+  const char* serialNumber = getRequiredParam(request, "serialNumber");
+  requireFormat("sign", format, type, "CMS", "detached");
+  signCmsDetached(serialNumber, data, response);
+}

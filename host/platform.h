@@ -1,0 +1,35 @@
+// What the host needs of the operating system, one implementation per
+// platform: platform_posix.cc and platform_win32.cc.
+#ifndef SEALHOST_HOST_PLATFORM_H_
+#define SEALHOST_HOST_PLATFORM_H_
+
+#include <stdio.h>
+
+#include <string>
+
+// Called once at the start of a run. On POSIX it ignores SIGPIPE, so that a
+// caller that closed our standard output cannot end the run by a signal: the
+// run still ends with its result as the exit status.
+void preparePlatform();
+
+// Switches `stream` to binary mode where the runtime translates line ends
+// (Windows); elsewhere it does nothing. The result is not checked: a stream
+// that cannot be switched is used as it is.
+void setBinaryMode(FILE* stream);
+
+// Creates a new empty file with the name prefix "qev" in the user's temporary
+// folder and returns its full 8-bit name. Windows: GetTempPathA and
+// GetTempFileNameA. POSIX: the folder named by TMPDIR, else /tmp; the file is
+// created exclusively with mode 0600. Throws std::runtime_error naming the
+// folder when no file can be made there.
+std::string createTempFile();
+
+// The 16-bit form of an 8-bit file name that names the same file: on Windows
+// converted from the ANSI code page, on POSIX each byte becomes the unit of the
+// same value. Throws std::runtime_error when the name cannot be converted.
+std::u16string widenPath(const std::string& path);
+
+// Removes the file; a failure is not reported.
+void deleteFile(const std::string& path);
+
+#endif  // SEALHOST_HOST_PLATFORM_H_

@@ -1,0 +1,47 @@
+#include <errno.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "host/platform.h"
+
+void preparePlatform() { signal(SIGPIPE, SIG_IGN); }
+
+void setBinaryMode(FILE*) {}
+
+namespace {
+
+std::string temporaryFolder() {
+  const char* folder = getenv("TMPDIR");
+  return folder && *folder ? folder : "/tmp";
+}
+
+}  // namespace
+
+std::string createTempFile() {
+  const std::string folder = temporaryFolder();
+  std::string name = folder;
+  if (name.back() != '/') name += '/';
+  name += "qevXXXXXX";
+  std::vector<char> pattern(name.begin(), name.end());
+  pattern.push_back('\0');
+  const int fd = mkstemp(pattern.data());  // O_EXCL, mode 0600
+  if (fd < 0)
+    throw std::runtime_error("cannot create a temporary file in " + folder +
+                             ": " + strerror(errno));
+  close(fd);
+  return pattern.data();
+}
+
+std::u16string widenPath(const std::string& path) {
+  std::u16string wide;
+  wide.reserve(path.size());
+  for (unsigned char byte : path) wide.push_back(byte);
+  return wide;
+}
+
+void deleteFile(const std::string& path) { unlink(path.c_str()); }

@@ -1,0 +1,126 @@
+#include "host/request.h"
+
+#include <inttypes.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <new>
+
+#include "host/json_depth.h"
+#include "host/platform.h"
+#include "host/response.h"
+#include "host/trace.h"
+#include "rapidjson/error/en.h"
+
+namespace {
+
+constexpr int32_t kResultBadJson = 9;
+
+// Up to this depth RapidJSON's recursive parser runs, as fast as it is; a
+// deeper request would overflow the stack (1 MiB on a Windows main thread),
+// so it goes to the iterative parser, which gives the same verdict.
+constexpr size_t kRecursiveParseDepth = 1000;
+
+// What is asked for before any byte has arrived: a length that lies costs no
+// more than this until the bytes themselves come.
+constexpr size_t kFirstCapacity = size_t{1} << 20;
+
+void growTo(RequestBytes& bytes, size_t capacity) {
+  void* grown = realloc(bytes.data.get(), capacity + 1);
+  if (!grown) throw std::bad_alloc();
+  bytes.data.release();
+  bytes.data.reset(static_cast<char*>(grown));
+}
+
+// Reads from `stream` until `limit` bytes, its end or an error, starting with
+// room for `capacity` bytes and doubling it while bytes keep coming.
+RequestBytes readUpTo(FILE* stream, size_t limit, size_t capacity) {
+  RequestBytes bytes;
+  capacity = std::min(capacity, limit);
+  growTo(bytes, capacity);
+  for (;;) {
+    if (bytes.count == capacity) {
+      if (capacity == limit) break;
+      capacity = capacity > (limit - capacity) ? limit : capacity * 2;
+      growTo(bytes, capacity);
+    }
+    const size_t wanted = capacity - bytes.count;
+    const size_t got = fread(bytes.data.get() + bytes.count, 1, wanted, stream);
+    bytes.count += got;
+    if (got < wanted) break;
+  }
+  bytes.data[bytes.count] = '\0';
+  return bytes;
+}
+
+RequestBytes noBytes() {
+  RequestBytes bytes;
+  growTo(bytes, 0);
+  bytes.data[0] = '\0';
+  return bytes;
+}
+
+uint32_t readFrameLength() {
+  unsigned char prefix[4];
+  if (fread(prefix, 1, sizeof prefix, stdin) != sizeof prefix) return 0;
+  return uint32_t{prefix[0]} | uint32_t{prefix[1]} << 8 |
+         uint32_t{prefix[2]} << 16 | uint32_t{prefix[3]} << 24;
+}
+
+// The file's size where it can be told, as a first guess of the room needed.
+size_t sizeHint(FILE* file) {
+  if (fseek(file, 0, SEEK_END) != 0) return kFirstCapacity;
+  const long size = ftell(file);
+  rewind(file);
+  return size >= 0 ? static_cast<size_t>(size) + 1 : kFirstCapacity;
+}
+
+// RapidJSON 1.1.0 calls an unescaped control character in a string an invalid
+// escape; at such an offset the request holds the control character itself,
+// where a real invalid escape has its backslash.
+unsigned parseErrorCode(const rapidjson::Document& document,
+                        const RequestBytes& bytes) {
+  const unsigned code = document.GetParseError();
+  const size_t offset = document.GetErrorOffset();
+  if (code == rapidjson::kParseErrorStringEscapeInvalid && offset < bytes.count &&
+      static_cast<unsigned char>(bytes.data[offset]) < 0x20)
+    return rapidjson::kParseErrorStringInvalidEncoding;
+  return code;
+}
+
+}  // namespace
+
+RequestBytes readRequestFrame() {
+  setBinaryMode(stdin);
+  const uint32_t length = readFrameLength();
+  trace("JSON len: %" PRIu32 "\n", length);
+  RequestBytes bytes = readUpTo(stdin, length, kFirstCapacity);
+  trace("JSON: %s\n", bytes.data.get());
+  return bytes;
+}
+
+RequestBytes readRequestFile(const char* path) {
+  FILE* file = fopen(path, "rb");
+  if (!file) return noBytes();
+  RequestBytes bytes = readUpTo(file, SIZE_MAX - 1, sizeHint(file));
+  fclose(file);
+  return bytes;
+}
+
+void parseRequest(rapidjson::Document& document, const RequestBytes& bytes) {
+  if (nestingDepth(bytes.data.get(), bytes.count, kRecursiveParseDepth + 1) >
+      kRecursiveParseDepth)
+    document.Parse<rapidjson::kParseIterativeFlag>(bytes.data.get(), bytes.count);
+  else
+    document.Parse(bytes.data.get(), bytes.count);
+  if (document.HasParseError())
+    exitWithError(kResultBadJson, parseErrorText(parseErrorCode(document, bytes),
+                                                 document.GetErrorOffset()));
+}
+
+std::string parseErrorText(unsigned code, size_t offset) {
+  return std::string("JSON parse error: ") +
+         rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(code)) +
+         " (" + std::to_string(offset) + ")";
+}

@@ -1,0 +1,11 @@
+#include "host/trace.h"
+
+#include <stdarg.h>
+#include <stdio.h>
+
+void trace(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+}

@@ -1,0 +1,19 @@
+// The trace of a run: one line per step on standard error.
+#ifndef SEALHOST_HOST_TRACE_H_
+#define SEALHOST_HOST_TRACE_H_
+
+#if defined(__GNUC__)
+#  define SEALHOST_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#else
+#  define SEALHOST_PRINTF_LIKE(f, a)
+#endif
+
+// Writes one printf-style line to standard error. The format is always a
+// fixed text of the caller; its own line end, where it has one, ends the line.
+// Write errors are ignored: the trace never changes a run's outcome.
+void trace(const char* format, ...) SEALHOST_PRINTF_LIKE(1, 2);
+
+// The "%s" form of a text that may be null, as the runtime library prints it.
+inline const char* orNull(const char* text) { return text ? text : "(null)"; }
+
+#endif  // SEALHOST_HOST_TRACE_H_
