@@ -1,0 +1,185 @@
+#include "tests/support/child_process.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <system_error>
+
+extern char** environ;
+
+namespace sealhost_test {
+namespace {
+
+[[noreturn]] void throwErrno(int error, const std::string& what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
+
+// One pipe; both ends close-on-exec so that no child holds a stray copy.
+struct Pipe {
+  int read = -1;
+  int write = -1;
+
+  Pipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throwErrno(errno, "pipe2");
+    read = fds[0];
+    write = fds[1];
+  }
+  ~Pipe() {
+    closeEnd(read);
+    closeEnd(write);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+
+  static void closeEnd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+// A write to a pipe whose reader left must fail with EPIPE here instead of
+// ending the test process; the child gets the default back at spawn.
+void ignoreSigpipeOnce() {
+  static const bool ignored = [] {
+    signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+void setNonBlocking(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) {
+    throwErrno(errno, "fcntl");
+  }
+}
+
+std::vector<char*> pointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+pid_t spawn(const ChildRun& run, Pipe& in, Pipe& out, Pipe& err) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t all, none;
+  sigfillset(&all);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &all);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  std::vector<std::string> arguments = run.argv;
+  std::vector<std::string> environment = childEnvironment(run, environ);
+  std::vector<char*> argv = pointersTo(arguments);
+  std::vector<char*> envp = pointersTo(environment);
+  pid_t pid = -1;
+  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(),
+                           envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) throwErrno(error, "posix_spawnp " + run.argv[0]);
+  return pid;
+}
+
+// Appends what is ready on `fd` to `sink`; closes `fd` at end of file.
+void drain(int& fd, std::string& sink) {
+  char chunk[65536];
+  for (;;) {
+    ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      sink.append(chunk, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    Pipe::closeEnd(fd);  // end of file, or a read error we cannot recover
+    return;
+  }
+}
+
+// Writes what the pipe takes of input[*offset...]; closes `fd` once all is
+// written or the reader has gone.
+void feed(int& fd, const std::string& input, size_t* offset) {
+  while (*offset < input.size()) {
+    ssize_t n = write(fd, input.data() + *offset, input.size() - *offset);
+    if (n > 0) {
+      *offset += static_cast<size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) return;
+    break;  // EPIPE: the child will read no more
+  }
+  Pipe::closeEnd(fd);
+}
+
+void exchange(const ChildRun& run, Pipe& in, Pipe& out, Pipe& err,
+              ChildResult& result) {
+  size_t offset = 0;
+  for (int fd : {in.write, out.read, err.read}) {
+    if (fd >= 0) setNonBlocking(fd);
+  }
+  while (in.write >= 0 || out.read >= 0 || err.read >= 0) {
+    pollfd fds[3] = {{in.write, POLLOUT, 0},
+                     {out.read, POLLIN, 0},
+                     {err.read, POLLIN, 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      throwErrno(errno, "poll");
+    }
+    if (fds[0].revents != 0) feed(in.write, run.input, &offset);
+    if (fds[1].revents != 0) drain(out.read, result.out);
+    if (fds[2].revents != 0) drain(err.read, result.err);
+  }
+}
+
+void reap(pid_t pid, ChildResult& result) {
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throwErrno(errno, "wait4");
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.maxRssKiB = usage.ru_maxrss;
+}
+
+}  // namespace
+
+ChildResult runChild(const ChildRun& run) {
+  if (run.argv.empty()) throw std::invalid_argument("runChild: empty argv");
+  ignoreSigpipeOnce();
+  Pipe in, out, err;
+  if (run.closeOutputAtStart) Pipe::closeEnd(out.read);
+  pid_t pid = spawn(run, in, out, err);
+  Pipe::closeEnd(in.read);
+  Pipe::closeEnd(out.write);
+  Pipe::closeEnd(err.write);
+  if (run.closeInputAtStart || run.input.empty()) Pipe::closeEnd(in.write);
+
+  ChildResult result;
+  exchange(run, in, out, err, result);
+  reap(pid, result);
+  return result;
+}
+
+}  // namespace sealhost_test
