@@ -26,19 +26,28 @@ constexpr size_t kRecursiveParseDepth = 1000;
 // more than this until the bytes themselves come.
 constexpr size_t kFirstCapacity = size_t{1} << 20;
 
-void growTo(RequestBytes& bytes, size_t capacity) {
+bool tryGrowTo(RequestBytes& bytes, size_t capacity) {
   void* grown = realloc(bytes.data.get(), capacity + 1);
-  if (!grown) throw std::bad_alloc();
+  if (!grown) return false;
   bytes.data.release();
   bytes.data.reset(static_cast<char*>(grown));
+  return true;
+}
+
+void growTo(RequestBytes& bytes, size_t capacity) {
+  if (!tryGrowTo(bytes, capacity)) throw std::bad_alloc();
 }
 
 // Reads from `stream` until `limit` bytes, its end or an error, starting with
-// room for `capacity` bytes and doubling it while bytes keep coming.
+// room for `capacity` bytes and doubling it while bytes keep coming. A first
+// guess too large to hold (a directory's size, say) starts small instead.
 RequestBytes readUpTo(FILE* stream, size_t limit, size_t capacity) {
   RequestBytes bytes;
   capacity = std::min(capacity, limit);
-  growTo(bytes, capacity);
+  if (!tryGrowTo(bytes, capacity)) {
+    capacity = std::min(kFirstCapacity, limit);
+    growTo(bytes, capacity);
+  }
   for (;;) {
     if (bytes.count == capacity) {
       if (capacity == limit) break;

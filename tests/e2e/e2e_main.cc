@@ -1,0 +1,20 @@
+// The suite's settings come from the environment; the build supplies
+// defaults for a plain run of its own host.
+#include <stdlib.h>
+
+#include "gtest/gtest.h"
+
+namespace {
+
+void setDefault(const char* name, const char* value) {
+  if (!getenv(name)) setenv(name, value, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setDefault("SEALHOST_BINARY", SEALHOST_E2E_BINARY);
+  setDefault("SEALHOST_STANDIN_DIR", SEALHOST_E2E_STANDIN_DIR);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
