@@ -44,6 +44,10 @@ std::string jsonEscaped(const std::string& text) {
     if (c == '"' || c == '\\') escaped += '\\';
     if (c == '\n')
       escaped += "\\n";
+    else if (c == '\r')
+      escaped += "\\r";
+    else if (c == '\t')
+      escaped += "\\t";
     else
       escaped += c;
   }
@@ -56,6 +60,19 @@ std::string failureExitTrace(int32_t code, const std::string& message) {
 
 std::string failureFrame(int32_t code, const std::string& message) {
   return frame(responseJson(jsonEscaped(message), code));
+}
+
+std::string responseFrame(int32_t result, const std::string& out) {
+  return frame(responseJson(jsonEscaped(out.substr(0, out.find('\0'))), result));
+}
+
+std::string normalRunTrace(const std::string& body, const std::string& command,
+                           const std::string& commandLines, int32_t result,
+                           const std::string& out) {
+  const std::string cut = out.substr(0, out.find('\0'));
+  return frameTrace(static_cast<uint32_t>(body.size()), body) + "command: " + command +
+         "\nStart command: " + command + "\n" + commandLines + "Finish command: " + command +
+         "\n" + responseTrace(result, cut, responseJson(jsonEscaped(cut), result));
 }
 
 int exitStatusOf(int32_t result) { return static_cast<int>(static_cast<uint32_t>(result) & 0xFF); }

@@ -29,8 +29,8 @@ std::string frameTrace(uint32_t announced, const std::string& body);
 // first zero byte), `json` as it goes out.
 std::string responseTrace(int32_t result, const std::string& out, const std::string& json);
 
-// `text` in the JSON escapes of quotation mark, backslash and line feed: all
-// that the host's own messages need.
+// `text` in the JSON escapes of quotation mark, backslash, line feed, carriage
+// return and tab: all that the tests' texts need.
 std::string jsonEscaped(const std::string& text);
 
 // What a failure exit writes to standard error after the lines before it.
@@ -38,6 +38,16 @@ std::string failureExitTrace(int32_t code, const std::string& message);
 
 // The response frame of a failure exit.
 std::string failureFrame(int32_t code, const std::string& message);
+
+// The response frame of a normal end with `out` (cut at its first zero byte).
+std::string responseFrame(int32_t result, const std::string& out);
+
+// The whole trace of a frame request answered normally: the frame lines, the
+// "command" line, "Start command", `commandLines` (the parameters' lines and
+// the command's own), "Finish command" and the response lines.
+std::string normalRunTrace(const std::string& body, const std::string& command,
+                           const std::string& commandLines, int32_t result,
+                           const std::string& out);
 
 // The exit status that a result code leaves on this platform.
 int exitStatusOf(int32_t result);
