@@ -80,7 +80,9 @@ void setResult(const Scenario& scenario, Byte** outResult,
 // The last step of every crypto function: the scenario's memory squeeze,
 // then its return code.
 int32_t finish(const Scenario& scenario) {
-  if (scenario.memoryLimit) standin::lowerAddressSpaceLimit(*scenario.memoryLimit);
+  if (scenario.memoryLimit) {
+    standin::lowerAddressSpaceLimit(*scenario.memoryLimit);
+  }
   return scenario.rc;
 }
 

@@ -361,8 +361,11 @@ TEST_F(StandinDeathTest, MemoryLimitMakesTheNextLargeAllocationFail) {
   auto allocateAfterScan = [] {
     ScanToFile(u"x", 1, 0);
     try {
-      std::vector<char> large(256 << 20);
-      _exit(large.empty() ? 2 : 1);
+      // Kept where the optimizer must assume it is read, so that the
+      // allocation cannot be elided.
+      static std::vector<char>* volatile large;
+      large = new std::vector<char>(256 << 20);
+      _exit(large->empty() ? 2 : 1);
     } catch (const std::bad_alloc&) {
       _exit(0);
     }

@@ -24,18 +24,18 @@ namespace {
 
 // One pipe; both ends close-on-exec so that no child holds a stray copy.
 struct Pipe {
-  int read = -1;
-  int write = -1;
+  int readEnd = -1;
+  int writeEnd = -1;
 
   Pipe() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throwErrno(errno, "pipe2");
-    read = fds[0];
-    write = fds[1];
+    readEnd = fds[0];
+    writeEnd = fds[1];
   }
   ~Pipe() {
-    closeEnd(read);
-    closeEnd(write);
+    closeEnd(readEnd);
+    closeEnd(writeEnd);
   }
   Pipe(const Pipe&) = delete;
   Pipe& operator=(const Pipe&) = delete;
@@ -73,9 +73,9 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
 pid_t spawn(const ChildRun& run, Pipe& in, Pipe& out, Pipe& err) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.read, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out.write, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.write, STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, in.readEnd, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out.writeEnd, STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.writeEnd, STDERR_FILENO);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
@@ -135,20 +135,20 @@ void feed(int& fd, const std::string& input, size_t* offset) {
 void exchange(const ChildRun& run, Pipe& in, Pipe& out, Pipe& err,
               ChildResult& result) {
   size_t offset = 0;
-  for (int fd : {in.write, out.read, err.read}) {
+  for (int fd : {in.writeEnd, out.readEnd, err.readEnd}) {
     if (fd >= 0) setNonBlocking(fd);
   }
-  while (in.write >= 0 || out.read >= 0 || err.read >= 0) {
-    pollfd fds[3] = {{in.write, POLLOUT, 0},
-                     {out.read, POLLIN, 0},
-                     {err.read, POLLIN, 0}};
+  while (in.writeEnd >= 0 || out.readEnd >= 0 || err.readEnd >= 0) {
+    pollfd fds[3] = {{in.writeEnd, POLLOUT, 0},
+                     {out.readEnd, POLLIN, 0},
+                     {err.readEnd, POLLIN, 0}};
     if (poll(fds, 3, -1) < 0) {
       if (errno == EINTR) continue;
       throwErrno(errno, "poll");
     }
-    if (fds[0].revents != 0) feed(in.write, run.input, &offset);
-    if (fds[1].revents != 0) drain(out.read, result.out);
-    if (fds[2].revents != 0) drain(err.read, result.err);
+    if (fds[0].revents != 0) feed(in.writeEnd, run.input, &offset);
+    if (fds[1].revents != 0) drain(out.readEnd, result.out);
+    if (fds[2].revents != 0) drain(err.readEnd, result.err);
   }
 }
 
@@ -169,12 +169,12 @@ ChildResult runChild(const ChildRun& run) {
   if (run.argv.empty()) throw std::invalid_argument("runChild: empty argv");
   ignoreSigpipeOnce();
   Pipe in, out, err;
-  if (run.closeOutputAtStart) Pipe::closeEnd(out.read);
+  if (run.closeOutputAtStart) Pipe::closeEnd(out.readEnd);
   pid_t pid = spawn(run, in, out, err);
-  Pipe::closeEnd(in.read);
-  Pipe::closeEnd(out.write);
-  Pipe::closeEnd(err.write);
-  if (run.closeInputAtStart || run.input.empty()) Pipe::closeEnd(in.write);
+  Pipe::closeEnd(in.readEnd);
+  Pipe::closeEnd(out.writeEnd);
+  Pipe::closeEnd(err.writeEnd);
+  if (run.closeInputAtStart || run.input.empty()) Pipe::closeEnd(in.writeEnd);
 
   ChildResult result;
   exchange(run, in, out, err, result);

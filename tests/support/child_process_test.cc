@@ -104,7 +104,8 @@ TEST(RunChild, SetsOverridesAndUnsetsVariables) {
   ChildRun run = shell(
       "printf '%s|%s|%s' \"$SEALHOST_RUNNER_A\" \"${SEALHOST_RUNNER_B-unset}\""
       " \"$SEALHOST_RUNNER_C\"");
-  run.setEnv = {{"SEALHOST_RUNNER_A", "over ridden"}, {"SEALHOST_RUNNER_C", ""}};
+  run.setEnv = {{"SEALHOST_RUNNER_A", "over ridden"},
+                {"SEALHOST_RUNNER_C", ""}};
   run.unsetEnv = {"SEALHOST_RUNNER_B"};
   ChildResult result = runChild(run);
   EXPECT_EQ(result.out, "over ridden|unset|");
