@@ -5,7 +5,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +86,7 @@ class ScanToFileTest : public testing::Test {
     if (child == 0) {
       dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
       dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+      if (file_size_limit_ != 0) LimitFileSize(file_size_limit_);
       setenv("SANE_CONFIG_DIR", config_dir_.c_str(), 1);
       if (device != nullptr) {
         setenv("SANE_DEFAULT_DEVICE", device, 1);
@@ -113,6 +116,15 @@ class ScanToFileTest : public testing::Test {
     return samples;
   }
 
+  // Makes writes past `bytes` fail with EFBIG instead of killing the process.
+  static void LimitFileSize(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+
+  // When not 0, the largest file the scanning process may write.
+  rlim_t file_size_limit_ = 0;
   std::string dir_;
   std::string config_dir_;
   std::string output_;
@@ -251,6 +263,15 @@ TEST_F(ScanToFileTest, FailureLeavesTheFileEmptyAndSaysNothing) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(ReadFile(output_), "");
   }
+}
+
+TEST_F(ScanToFileTest, EmptiesTheFileAgainWhenWritingFails) {
+  ConfigureTestDevice("test-picture \"Color pattern\"\n");
+  file_size_limit_ = 100;
+  const Outcome outcome = ScanToOutput(1, 0);
+  EXPECT_EQ(outcome.result, 0);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(output_), "");
 }
 
 TEST_F(ScanToFileTest, RefusesAPathThatWasNotWidenedFromBytes) {
