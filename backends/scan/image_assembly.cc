@@ -9,16 +9,25 @@
 namespace scan {
 namespace {
 
-bool IsSinglePassFormat(SANE_Frame format) {
+// Backends beyond SANE 1 send frame codes (JPEG, infrared, ...) that
+// SANE_Frame cannot hold in C++, so the code is read as the int it is.
+int FrameCode(const SANE_Parameters& p) {
+  static_assert(sizeof p.format == sizeof(int), "SANE_Frame is an int");
+  int code;
+  memcpy(&code, &p.format, sizeof code);
+  return code;
+}
+
+bool IsSinglePassFormat(int format) {
   return format == SANE_FRAME_GRAY || format == SANE_FRAME_RGB;
 }
 
-bool IsColourPlaneFormat(SANE_Frame format) {
+bool IsColourPlaneFormat(int format) {
   return format == SANE_FRAME_RED || format == SANE_FRAME_GREEN ||
          format == SANE_FRAME_BLUE;
 }
 
-uint32_t ChannelsInFrame(SANE_Frame format) {
+uint32_t ChannelsInFrame(int format) {
   return format == SANE_FRAME_RGB ? 3 : 1;
 }
 
@@ -26,13 +35,13 @@ uint32_t ChannelsInFrame(SANE_Frame format) {
 // white meaning, so it is refused rather than guessed.
 bool IsSupportedDepth(const SANE_Parameters& p) {
   if (p.depth == 8 || p.depth == 16) return true;
-  return p.depth == 1 && p.format == SANE_FRAME_GRAY;
+  return p.depth == 1 && FrameCode(p) == SANE_FRAME_GRAY;
 }
 
 bool HasUsableLineShape(const SANE_Parameters& p) {
   if (p.pixels_per_line <= 0 || p.bytes_per_line <= 0) return false;
   const uint64_t bits_needed = static_cast<uint64_t>(p.pixels_per_line) *
-                               ChannelsInFrame(p.format) *
+                               ChannelsInFrame(FrameCode(p)) *
                                static_cast<uint64_t>(p.depth);
   return (bits_needed + 7) / 8 <= static_cast<uint64_t>(p.bytes_per_line);
 }
@@ -65,7 +74,7 @@ void StoreSample(const uint8_t* line, int depth, uint32_t index, uint8_t* out) {
 void PlaceFrame(const SaneFrame& frame, uint32_t first_channel,
                 ScanImage* image) {
   const SANE_Parameters& p = frame.parameters;
-  const uint32_t frame_channels = ChannelsInFrame(p.format);
+  const uint32_t frame_channels = ChannelsInFrame(FrameCode(p));
   const size_t sample_bytes = image->bit_depth / 8;
   for (uint32_t y = 0; y < image->height; ++y) {
     const uint8_t* line =
@@ -84,11 +93,11 @@ void PlaceFrame(const SaneFrame& frame, uint32_t first_channel,
 
 bool AssembleSinglePass(const SaneFrame& frame, ScanImage* image) {
   const SANE_Parameters& p = frame.parameters;
-  if (!IsSinglePassFormat(p.format)) return false;
+  if (!IsSinglePassFormat(FrameCode(p))) return false;
   ScanImage built;
   built.width = static_cast<uint32_t>(p.pixels_per_line);
   built.height = CompleteLines(frame);
-  built.channels = ChannelsInFrame(p.format);
+  built.channels = ChannelsInFrame(FrameCode(p));
   built.bit_depth = p.depth == 16 ? 16 : 8;
   if (built.height == 0) return false;
   built.samples.resize(built.RowBytes() * built.height);
@@ -103,8 +112,8 @@ bool AssembleThreePass(const std::vector<SaneFrame>& frames, ScanImage* image) {
   uint32_t height = std::numeric_limits<uint32_t>::max();
   for (const SaneFrame& frame : frames) {
     const SANE_Parameters& p = frame.parameters;
-    if (!IsColourPlaneFormat(p.format)) return false;
-    const int plane = p.format - SANE_FRAME_RED;
+    if (!IsColourPlaneFormat(FrameCode(p))) return false;
+    const int plane = FrameCode(p) - SANE_FRAME_RED;
     if (seen[plane]) return false;
     seen[plane] = true;
     if (p.pixels_per_line != first.pixels_per_line || p.depth != first.depth)
@@ -118,8 +127,11 @@ bool AssembleThreePass(const std::vector<SaneFrame>& frames, ScanImage* image) {
   built.channels = 3;
   built.bit_depth = static_cast<uint32_t>(first.depth);
   built.samples.resize(built.RowBytes() * built.height);
-  for (const SaneFrame& frame : frames)
-    PlaceFrame(frame, frame.parameters.format - SANE_FRAME_RED, &built);
+  for (const SaneFrame& frame : frames) {
+    PlaceFrame(frame, static_cast<uint32_t>(FrameCode(frame.parameters) -
+                                            SANE_FRAME_RED),
+               &built);
+  }
   *image = std::move(built);
   return true;
 }

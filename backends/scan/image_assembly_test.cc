@@ -8,10 +8,11 @@
 namespace scan {
 namespace {
 
-SaneFrame Frame(SANE_Frame format, int depth, int pixels, int bytes_per_line,
+SaneFrame Frame(int format, int depth, int pixels, int bytes_per_line,
                 int lines, std::vector<uint8_t> bytes) {
   SaneFrame frame;
-  frame.parameters.format = format;
+  // Stored as the int a C backend writes, as not every code is a SANE_Frame.
+  memcpy(&frame.parameters.format, &format, sizeof format);
   frame.parameters.last_frame = SANE_TRUE;
   frame.parameters.depth = depth;
   frame.parameters.pixels_per_line = pixels;
@@ -108,7 +109,7 @@ TEST(AssembleImageTest, RefusesWhatItCannotSaveFaithfully) {
       {"4-bit gray", {Frame(SANE_FRAME_GRAY, 4, 2, 1, 1, {0})}},
       {"compressed format",
        // JPEG in the frame codes some backends add beyond SANE 1.
-       {Frame(static_cast<SANE_Frame>(0x0B), 8, 4, 4, 2, line)}},
+       {Frame(0x0B, 8, 4, 4, 2, line)}},
       {"line shorter than its pixels",
        {Frame(SANE_FRAME_RGB, 8, 4, 11, 1, std::vector<uint8_t>(11, 0))}},
       {"no complete line", {Frame(SANE_FRAME_GRAY, 8, 4, 4, -1, {1, 2, 3})}},
