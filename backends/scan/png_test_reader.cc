@@ -26,7 +26,8 @@ bool DecodeInto(png_structp png, png_infop info, FILE* file,
   const size_t row_bytes = png_get_rowbytes(png, info);
   const uint32_t height = png_get_image_height(png, info);
   if (row_bytes * height > capacity) return false;
-  for (uint32_t y = 0; y < height; ++y) png_read_row(png, samples + y * row_bytes, nullptr);
+  for (uint32_t y = 0; y < height; ++y)
+    png_read_row(png, samples + y * row_bytes, nullptr);
   png_read_end(png, info);
   return true;
 }
