@@ -87,6 +87,10 @@ class ScanToFileTest : public testing::Test {
       dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
       dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
       if (file_size_limit_ != 0) LimitFileSize(file_size_limit_);
+      if (backends_chatter_) {
+        setenv("SANE_DEBUG_DLL", "3", 1);
+        setenv("SANE_DEBUG_TEST", "3", 1);
+      }
       setenv("SANE_CONFIG_DIR", config_dir_.c_str(), 1);
       if (device != nullptr) {
         setenv("SANE_DEFAULT_DEVICE", device, 1);
@@ -123,6 +127,8 @@ class ScanToFileTest : public testing::Test {
     setrlimit(RLIMIT_FSIZE, &limit);
   }
 
+  // Whether SANE's dll and test backends print their debug messages.
+  bool backends_chatter_ = false;
   // When not 0, the largest file the scanning process may write.
   rlim_t file_size_limit_ = 0;
   std::string dir_;
@@ -262,6 +268,21 @@ TEST_F(ScanToFileTest, FailureLeavesTheFileEmptyAndSaysNothing) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(ReadFile(output_), "");
+  }
+}
+
+// Backends, and libraries they load, may print; none of it may reach the
+// host's binary stdout or its stderr.
+TEST_F(ScanToFileTest, KeepsWhatBackendsPrintOffTheStandardStreams) {
+  backends_chatter_ = true;
+  for (const char* backends : {"test\n", ""}) {
+    SCOPED_TRACE(*backends ? "scan" : "no backend");
+    EnableBackends(backends);
+    WriteFile(output_, "");
+    const Outcome outcome = ScanToOutput(1, 0);
+    EXPECT_EQ(outcome.result != 0, *backends != '\0');
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
   }
 }
 

@@ -8,7 +8,8 @@
 namespace scan {
 
 // Starts SANE, opens the device SaneConnection::OpenDevice picks, applies
-// `request`, scans one image into `image` and shuts SANE down again.
+// `request`, scans one image into `image` and shuts SANE down again, with
+// stdout and stderr silenced throughout (see QuietStandardStreams).
 // Returns false when no device answers, it will not open, the scan fails, or
 // it sends a format AssembleImage refuses.
 bool ScanImageFromDevice(const ScanRequest& request, ScanImage* image);
