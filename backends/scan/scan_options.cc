@@ -40,7 +40,7 @@ void SetMode(SANE_Handle device, bool colour) {
   const SANE_Option_Descriptor* option = nullptr;
   const SANE_Int index =
       FindSettableOption(device, SANE_NAME_SCAN_MODE, &option);
-  if (index == 0 || option->type != SANE_TYPE_STRING ||
+  if (index == 0 || option->type != SANE_TYPE_STRING || option->size <= 0 ||
       !ListsString(*option, wanted) ||
       strlen(wanted) >= static_cast<size_t>(option->size))
     return;
