@@ -25,15 +25,41 @@ bool ReplaceWithPng(int fd, const ScanImage& image) {
   return written;
 }
 
+// An existing file opened for writing, closed when it goes out of scope
+// whatever happens, even an allocation failure during the scan.
+class ExistingFile {
+ public:
+  explicit ExistingFile(const std::string& path)
+      : fd_(open(path.c_str(), O_WRONLY | O_CLOEXEC)) {}
+  ~ExistingFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  ExistingFile(const ExistingFile&) = delete;
+  ExistingFile& operator=(const ExistingFile&) = delete;
+
+  bool is_open() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+  // Closes the file now; false when the last writes did not reach it.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
 // The file is opened before the scan, without creating it, so that a bad
 // path costs no scan; it is changed only once a whole image is in memory.
 bool ScanIntoFile(const std::string& path, const ScanRequest& request) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  ExistingFile file(path);
+  if (!file.is_open()) return false;
   ScanImage image;
-  const bool saved =
-      ScanImageFromDevice(request, &image) && ReplaceWithPng(fd, image);
-  return close(fd) == 0 && saved;
+  const bool saved = ScanImageFromDevice(request, &image) &&
+                     ReplaceWithPng(file.fd(), image);
+  return file.Close() && saved;
 }
 
 bool ScanToPath(const char16_t* wide_path, int32_t a, int32_t b) {
