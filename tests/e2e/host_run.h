@@ -49,8 +49,25 @@ std::string normalRunTrace(const std::string& body, const std::string& command,
                            const std::string& commandLines, int32_t result,
                            const std::string& out);
 
-// The exit status that a result code leaves on this platform.
+// The exit status that a result code leaves on this platform: its low byte;
+// under Wine 1 where that byte alone would be 0 for a nonzero code.
 int exitStatusOf(int32_t result);
+
+// Whether the host under test is a Windows program: SEALHOST_TARGET=windows,
+// as the script that runs the suite under Wine sets it.
+bool hostIsWindows();
+
+// The bytes a text-mode stream of the host writes for `text`: on Windows each
+// line feed goes out as carriage return and line feed.
+std::string textModeBytes(const std::string& text);
+
+// The name the host gives the file the suite names `path` (absolute). On
+// Windows under Wine, drive Z: maps the Unix root.
+std::string hostPath(const std::string& path);
+
+// The folder the host's temporary file goes into, as the host names it,
+// ending in its separator.
+std::string hostFolderPrefix(const std::string& folder);
 
 // One run of the host in a fresh folder: TMPDIR points into it, and the
 // stand-ins read their scenario from and log their calls into it.
@@ -65,6 +82,9 @@ class HostRun {
   void setScenario(const std::string& lines);
 
   // Runs the host with `args` after its program name and `input` on stdin.
+  // A Windows host's standard error is text mode: it comes back here with
+  // each CR LF as LF again, so that cases expect one text on both platforms;
+  // a bare LF there fails the case, since text mode never writes one.
   ChildResult run(const std::vector<std::string>& args, const std::string& input,
                   const ChildRun& extra = ChildRun());
 
@@ -77,7 +97,8 @@ class HostRun {
   const std::string& folder() const { return folder_; }
   const std::string& temporaryFolder() const { return temporaryFolder_; }
 
-  // The program name the host gets as argv[0].
+  // The program name the host gets as argv[0]: under Wine the full Windows
+  // name of the program.
   static std::string programName();
 
  private:

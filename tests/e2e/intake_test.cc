@@ -31,7 +31,7 @@ class IntakeTest : public testing::Test {
 TEST_F(IntakeTest, VersionSwitchPrintsTheVersionLineOnly) {
   for (const char* word : {"version", "-version"}) {
     const ChildResult r = host.run({word}, frame(kVersionRequest));
-    EXPECT_EQ(r.out, "version: 1.1\n") << word;
+    EXPECT_EQ(r.out, textModeBytes("version: 1.1\n")) << word;
     EXPECT_EQ(r.err, "") << word;
     EXPECT_EQ(r.exitCode, 0) << word;
   }
@@ -174,7 +174,9 @@ TEST_F(IntakeTest, DeepNestingIsParsedWithoutCrashing) {
       {std::string(1000000, '{'), 9, "JSON parse error: Missing a name for object member. (1)"},
   };
   for (const auto& c : cases) {
-    const ChildResult r = host.run({"file", "/dev/stdin"}, c.body);
+    const std::string path = host.folder() + "/request.json";
+    std::ofstream(path, std::ios::binary) << c.body;
+    const ChildResult r = host.run({"file", path}, "");
     EXPECT_EQ(r.signal, 0) << c.body.size();
     EXPECT_EQ(r.out, frame(responseJson(jsonEscaped(c.out), c.result))) << c.body.size();
     EXPECT_EQ(r.exitCode, exitStatusOf(c.result));
@@ -190,6 +192,39 @@ TEST_F(IntakeTest, BytesFromHex80UpPassThroughUnchanged) {
   EXPECT_EQ(r.err, frameTrace(body.size(), body) + "command: " + name + "\nStart command: " +
                        name + "\n" + failureExitTrace(8, message));
   EXPECT_EQ(r.exitCode, 8);
+}
+
+TEST_F(IntakeTest, TheResponseFrameGoesOutByteForByte) {
+  // 266 = 0x010A: the first length byte is a line feed, which a text-mode
+  // stream would write as two bytes.
+  const auto message = [](const std::string& name) {
+    return "Command \"" + name + "\" not implemented\n";
+  };
+  const std::string name(266 - responseJson(jsonEscaped(message("")), 8).size(), 'n');
+  const std::string body = "{\"command\":\"" + name + "\"}";
+  const ChildResult r = host.run({}, frame(body));
+  ASSERT_EQ(r.out.size(), 4u + 266u);
+  EXPECT_EQ(r.out.substr(0, 4), "\x0A\x01\x00\x00"s);
+  EXPECT_EQ(r.out, failureFrame(8, message(name)));
+  EXPECT_EQ(r.err, frameTrace(body.size(), body) + "command: " + name + "\nStart command: " +
+                       name + "\n" + failureExitTrace(8, message(name)));
+  EXPECT_EQ(r.exitCode, 8);
+}
+
+TEST_F(IntakeTest, TheRequestFrameArrivesByteForByte) {
+  // 6666 = 0x1A0A: a line feed and the byte that ends text-mode input on
+  // Windows. CR LF inside the body stays two bytes, and the parse reaches
+  // the 0x1A after them.
+  const std::string root = kVersionRequest + "\r\n";
+  std::string body = root + "\x1A";
+  body += std::string(6666 - body.size(), ' ');
+  ASSERT_EQ(lengthBytes(static_cast<uint32_t>(body.size())), "\x0A\x1A\x00\x00"s);
+  const std::string message =
+      parseErrorMessage("The document root must not be followed by other values.", root.size());
+  const ChildResult r = host.run({}, frame(body));
+  EXPECT_EQ(r.out, failureFrame(9, message));
+  EXPECT_EQ(r.err, frameTrace(6666, body) + failureExitTrace(9, message));
+  EXPECT_EQ(r.exitCode, 9);
 }
 
 }  // namespace
