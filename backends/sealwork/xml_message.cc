@@ -15,17 +15,27 @@ constexpr int kParseOptions =
 
 void IgnoreXPathError(void*, xmlErrorPtr) {}
 
-void BindPrefixes(xmlDocPtr document, xmlXPathContextPtr context) {
-  const xmlNodePtr root = xmlDocGetRootElement(document);
-  for (xmlNsPtr ns = root != nullptr ? root->nsDef : nullptr; ns != nullptr;
-       ns = ns->next) {
-    if (ns->prefix != nullptr) xmlXPathRegisterNs(context, ns->prefix, ns->href);
+// Binds the prefixes declared in the document, the first declaration of a
+// prefix in document order winning.
+void BindDeclaredPrefixes(xmlNodePtr node, xmlXPathContextPtr context) {
+  for (; node != nullptr; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    for (xmlNsPtr ns = node->nsDef; ns != nullptr; ns = ns->next) {
+      if (ns->prefix != nullptr &&
+          xmlXPathNsLookup(context, ns->prefix) == nullptr) {
+        xmlXPathRegisterNs(context, ns->prefix, ns->href);
+      }
+    }
+    BindDeclaredPrefixes(node->children, context);
   }
-  // The fixed prefixes come last so that they win over the root's own.
+}
+
+void BindPrefixes(xmlDocPtr document, xmlXPathContextPtr context) {
   xmlXPathRegisterNs(context, Xml("soap"), Xml(kSoapNs));
   xmlXPathRegisterNs(context, Xml("soapenv"), Xml(kSoapNs));
   xmlXPathRegisterNs(context, Xml("wsse"), Xml(kWsseNs));
   xmlXPathRegisterNs(context, Xml("wsu"), Xml(kWsuNs));
+  BindDeclaredPrefixes(xmlDocGetRootElement(document), context);
 }
 
 std::string Quoted(const char* text) {

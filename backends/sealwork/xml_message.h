@@ -28,9 +28,10 @@ Status CheckUtf8(const char* encoding);
 
 // Sets `*element` to the single element that the XPath expression `xpath`
 // selects. The prefixes soap and soapenv (SOAP 1.1 envelope), wsse and wsu
-// (WS-Security) are bound for the expression, as are the prefixes declared on
-// the root element. Refuses an invalid expression, and one that selects no
-// node, several nodes or a node that is not an element.
+// (WS-Security) are bound for the expression, and so are the other prefixes
+// declared in the document (where one is declared twice, the first wins).
+// Refuses an invalid expression, and one that selects no node, several nodes
+// or a node that is not an element.
 Status SelectOneElement(xmlDocPtr document, const char* xpath,
                         xmlNodePtr* element);
 
