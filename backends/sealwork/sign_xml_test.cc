@@ -84,26 +84,28 @@ TEST_F(SignXmlTest, XmlsecVerifiesSignedNodeAndNoticesAChangedByte) {
     std::string message;
     std::string xpath;
     std::string id_node;
-    std::string text_in_node;  // a text of the signed node
+    // A text of the signed node with a character that base64 lacks, so that
+    // it cannot also turn up in the signature.
+    std::string text_in_node;
   };
   const Pki& pki = TestPki();
   const std::string soap_body = std::string(kSoap) + ":Body";
   const Case cases[] = {
       {"body, RSA", pki.alice_serial, kPlainMessage, "/soap:Envelope/soap:Body",
-       soap_body, "cake"},
+       soap_body, "; cake<"},
       {"body, EC", pki.carol_serial, kPlainMessage, "//soapenv:Body",
-       soap_body, "cake"},
+       soap_body, "; cake<"},
       {"inner element, PKCS#12 key", pki.bob_serial, kPlainMessage,
-       "//m:Item", "urn:example:orders:Item", "Tea"},
+       "//m:Item", "urn:example:orders:Item", "Tea \xC3\xA9"},
       {"body with an Id, existing Security", pki.alice_serial,
-       kMessageWithHeader, "//soap:Body", soap_body, "hello"},
+       kMessageWithHeader, "//soap:Body", soap_body, ">hello<"},
       {"timestamp in the Security header", pki.alice_serial,
        kMessageWithHeader, "//wsse:Security/wsu:Timestamp",
        "http://docs.oasis-open.org/wss/2004/01/"
        "oasis-200401-wss-wssecurity-utility-1.0.xsd:Timestamp",
-       "2026"},
+       "T00:00:00Z"},
       {"whole envelope", pki.alice_serial, kPlainMessage, "/soap:Envelope",
-       std::string(kSoap) + ":Envelope", "cake"},
+       std::string(kSoap) + ":Envelope", "; cake<"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -115,9 +117,10 @@ TEST_F(SignXmlTest, XmlsecVerifiesSignedNodeAndNoticesAChangedByte) {
     EXPECT_EQ(Count(result.out, "/soap:Envelope/soap:Header/wsse:Security/"
                                 "ds:Signature"), 1);
     EXPECT_TRUE(XmlsecVerifies(result.out, c.id_node));
+    std::string one_byte_off = c.text_in_node;
+    one_byte_off[1] = 'X';
     EXPECT_FALSE(XmlsecVerifies(
-        Changed(result.out, c.text_in_node, "X" + c.text_in_node.substr(1)),
-        c.id_node));
+        Changed(result.out, c.text_in_node, one_byte_off), c.id_node));
   }
 }
 
@@ -159,6 +162,11 @@ TEST_F(SignXmlTest, RefusesWhatItCannotSign) {
                             std::string(kSoap) + "\"><soap:Body/>"
                             "</soap:Envelope>",
        "//soap:Body", 4, "document type declaration"},
+      {"Id used twice",
+       Changed(kMessageWithHeader, "wsu:Id=\"ts-1\"", "wsu:Id=\"body-1\""),
+       "//soap:Body", 4, "\"body-1\" appears more than once"},
+      {"empty Id", Changed(kMessageWithHeader, "body-1", ""), "//soap:Body", 4,
+       "is empty"},
   };
   for (const Case& c : cases) {
     const Result result = SignXml(TestPki().alice_serial, c.xpath, c.message);

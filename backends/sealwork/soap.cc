@@ -69,6 +69,10 @@ std::string FreshId() {
 
 Status RegisterId(xmlDocPtr document, xmlAttrPtr attribute,
                   const std::string& id) {
+  if (id.empty()) {
+    return Status::Refuse(kBadMessage, "A wsu:Id attribute of the message is "
+                                       "empty.");
+  }
   const xmlAttrPtr holder = xmlGetID(document, Xml(id.c_str()));
   if (holder == attribute) return Status{};
   if (holder != nullptr ||

@@ -43,6 +43,14 @@ std::string BodyContent(const std::string& message) {
   return content;
 }
 
+// Body content that relies on prefixes declared on the Envelope, in a
+// message that already has a Header.
+const std::string kMessageWithHeader =
+    "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+    "xmlns:m=\"urn:example:bank\"><s:Header><m:Trace>7</m:Trace></s:Header>"
+    "<s:Body><m:Balance m:of=\"me\"/><!-- note --><m:Text>a<![CDATA[<b>]]>"
+    "</m:Text></s:Body></s:Envelope>";
+
 class SoapCrypt : public StoreTest {
  protected:
   std::string BobDer() { return ReadFile(TestPki().bob_der); }
@@ -50,13 +58,22 @@ class SoapCrypt : public StoreTest {
 
 TEST_F(SoapCrypt, RoundTripGivesBackTheBodyContent) {
   const Pki& pki = TestPki();
-  for (const std::string& signer : {pki.alice_serial, pki.carol_serial}) {
-    const Result encrypted = Encrypt(kMessage, signer, BobDer());
+  struct Case {
+    std::string signer;
+    std::string message;
+  } cases[] = {{pki.alice_serial, kMessage},
+               {pki.carol_serial, kMessage},
+               {pki.bob_serial, kMessageWithHeader}};
+  for (const Case& c : cases) {
+    const std::string& signer = c.signer;
+    SCOPED_TRACE(signer);
+    ASSERT_NE(BodyContent(c.message), "");
+    const Result encrypted = Encrypt(c.message, signer, BobDer());
     ASSERT_EQ(encrypted.code, 0) << encrypted.failure;
     EXPECT_EQ(encrypted.failure, "");
     EXPECT_TRUE(encrypted.terminated);
     EXPECT_EQ(encrypted.out.find('\0'), std::string::npos);
-    EXPECT_THAT(encrypted.out, Not(HasSubstr("100.00")));
+    EXPECT_EQ(BodyContent(encrypted.out).find("m:"), std::string::npos);
     EXPECT_THAT(encrypted.out, HasSubstr("xmlenc11#aes256-gcm"));
     EXPECT_THAT(encrypted.out, HasSubstr("xmlenc#rsa-oaep-mgf1p"));
 
@@ -64,7 +81,7 @@ TEST_F(SoapCrypt, RoundTripGivesBackTheBodyContent) {
     ASSERT_EQ(decrypted.code, 0) << decrypted.failure;
     EXPECT_EQ(decrypted.failure, "");
     EXPECT_TRUE(decrypted.terminated);
-    EXPECT_EQ(BodyContent(decrypted.out), BodyContent(kMessage));
+    EXPECT_EQ(BodyContent(decrypted.out), BodyContent(c.message));
     EXPECT_THAT(decrypted.out, HasSubstr("<ds:Signature"));
   }
 }
