@@ -39,24 +39,16 @@ BioPtr ReadOnlyBio(const std::string& bytes) {
   return BioPtr(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
 }
 
+// Every PEM private key label ("PRIVATE KEY", "RSA PRIVATE KEY", "EC PRIVATE
+// KEY", "ENCRYPTED PRIVATE KEY") ends so.
 bool HoldsPemPrivateKey(const std::string& bytes) {
-  size_t begin = 0;
-  while ((begin = bytes.find("-----BEGIN ", begin)) != std::string::npos) {
-    const size_t end = bytes.find("-----", begin + 11);
-    if (end == std::string::npos) return false;
-    const std::string label = bytes.substr(begin + 11, end - begin - 11);
-    if (EndsWith(label, "PRIVATE KEY") || label == "PRIVATE KEY") return true;
-    begin = end;
-  }
-  return false;
+  return bytes.find("PRIVATE KEY-----") != std::string::npos;
 }
 
-// Gives `entry` the key `key` read from `path` unless a rule forbids it.
-void AttachKey(EvpPkeyPtr key, const std::string& path, bool readable_by_others,
+// Gives `entry` the key read from `path` when it belongs to its certificate.
+void AttachKey(EvpPkeyPtr key, const std::string& path,
                StoredCertificate* entry) {
-  if (readable_by_others) {
-    entry->key_refusal = KeyReadableByOthersText(path);
-  } else if (!key) {
+  if (!key) {
     entry->key_refusal = "The private key in " + path +
                          " cannot be read; only unencrypted PEM keys are "
                          "used." + OpenSslReason();
@@ -70,10 +62,18 @@ void AttachKey(EvpPkeyPtr key, const std::string& path, bool readable_by_others,
   ERR_clear_error();
 }
 
-EvpPkeyPtr ReadPemKey(const std::string& bytes) {
-  BioPtr bio = ReadOnlyBio(bytes);
-  return EvpPkeyPtr(
-      PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassphrase, nullptr));
+// Reads the PEM private key of `file` (at `path`) for `entry`, unless others
+// may read the file.
+void AttachPemKey(const StoreFile& file, const std::string& path,
+                  StoredCertificate* entry) {
+  if (file.readable_by_others) {
+    entry->key_refusal = KeyReadableByOthersText(path);
+    return;
+  }
+  BioPtr bio = ReadOnlyBio(file.bytes);
+  AttachKey(EvpPkeyPtr(PEM_read_bio_PrivateKey(bio.get(), nullptr,
+                                               NoPassphrase, nullptr)),
+            path, entry);
 }
 
 // Reads NAME.crt / NAME.pem and the key that goes with it.
@@ -89,9 +89,7 @@ Status ReadPemEntry(const std::string& folder, const std::string& name,
                                               OpenSslReason());
   }
   if (HoldsPemPrivateKey(file.bytes)) {
-    const std::string path = folder + "/" + name;
-    AttachKey(file.readable_by_others ? nullptr : ReadPemKey(file.bytes), path,
-              file.readable_by_others, entry);
+    AttachPemKey(file, folder + "/" + name, entry);
     return Status{};
   }
   const std::string key_name = Stem(name) + ".key";
@@ -102,13 +100,12 @@ Status ReadPemEntry(const std::string& folder, const std::string& name,
     entry->key_refusal = key_status.text;
     return Status{};
   }
-  const std::string key_path = folder + "/" + key_name;
-  AttachKey(key_file.readable_by_others ? nullptr : ReadPemKey(key_file.bytes),
-            key_path, key_file.readable_by_others, entry);
+  AttachPemKey(key_file, folder + "/" + key_name, entry);
   return Status{};
 }
 
-// Reads NAME.p12 / NAME.pfx, which has no password.
+// Reads NAME.p12 / NAME.pfx, which has no password. One that others may read
+// is still opened for its certificate, but its key is dropped unused.
 Status ReadPkcs12Entry(const std::string& folder, const std::string& name,
                        const StoreFile& file, StoredCertificate* entry) {
   const std::string path = folder + "/" + name;
@@ -136,9 +133,10 @@ Status ReadPkcs12Entry(const std::string& folder, const std::string& name,
     return Status::Refuse(kNoCertificate,
                           "The PKCS#12 file " + path + " holds no certificate.");
   }
-  if (owned_key) {
-    AttachKey(file.readable_by_others ? nullptr : std::move(owned_key), path,
-              file.readable_by_others, entry);
+  if (owned_key && file.readable_by_others) {
+    entry->key_refusal = KeyReadableByOthersText(path);
+  } else if (owned_key) {
+    AttachKey(std::move(owned_key), path, entry);
   }
   return Status{};
 }
