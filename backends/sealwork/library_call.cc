@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
+#include <xmlsec/io.h>
 #include <xmlsec/xmlsec.h>
 
 namespace sealwork {
@@ -23,6 +24,9 @@ bool StartLibraries() {
   if (xmlSecCheckVersion() != 1) return false;
   if (xmlSecCryptoAppInit(nullptr) < 0) return false;
   if (xmlSecCryptoInit() < 0) return false;
+  // Messages come from others: no URI in them may make xmlsec open a file or
+  // reach the network. References within the document need no I/O.
+  xmlSecIOCleanupCallbacks();
   return true;
 }
 

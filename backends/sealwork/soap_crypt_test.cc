@@ -146,6 +146,70 @@ TEST_F(SoapCrypt, UnsignedOrUntrustedMessageIsRefused) {
   EXPECT_THAT(result.failure, HasSubstr("not issued by a CA certificate"));
 }
 
+// A signed message made by the xmlsec1 command from a template, so that a
+// sender can use whatever KeyInfo and transforms it likes.
+std::string ForeignSigned(const std::string& folder, const std::string& key,
+                          const std::string& key_info,
+                          const std::string& transforms) {
+  const std::string tmpl = folder + "/template.xml";
+  const std::string out = folder + "/foreign.xml";
+  WriteFile(tmpl,
+            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/"
+            "envelope/\" xmlns:wsu=\"http://docs.oasis-open.org/wss/2004/01/"
+            "oasis-200401-wss-wssecurity-utility-1.0.xsd\"><soap:Header>"
+            "<wsse:Security xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/"
+            "01/oasis-200401-wss-wssecurity-secext-1.0.xsd\"><ds:Signature "
+            "xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:SignedInfo>"
+            "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/"
+            "xml-exc-c14n#\"/><ds:SignatureMethod Algorithm=\"http://"
+            "www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/><ds:Reference "
+            "URI=\"#b1\"><ds:Transforms>" + transforms +
+            "<ds:Transform Algorithm=\"http://www.w3.org/2001/10/"
+            "xml-exc-c14n#\"/></ds:Transforms><ds:DigestMethod Algorithm=\""
+            "http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/>"
+            "</ds:Reference></ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo>" +
+            key_info +
+            "</ds:KeyInfo></ds:Signature></wsse:Security></soap:Header>"
+            "<soap:Body wsu:Id=\"b1\"><a>1</a></soap:Body></soap:Envelope>");
+  const int status = RunQuietly(
+      Quote(SEALWORK_XMLSEC1_COMMAND) + " --sign --privkey-pem " + Quote(key) +
+      " --id-attr:Id http://schemas.xmlsoap.org/soap/envelope/:Body"
+      " --output " + Quote(out) + " " + Quote(tmpl));
+  EXPECT_EQ(status, 0);
+  return ReadFile(out);
+}
+
+TEST_F(SoapCrypt, ForeignSignatureIsHeldToTheLibrarysOwnMethods) {
+  const Pki& pki = TestPki();
+  const std::string alice = pki.alice_key + "," + pki.alice_crt;
+  const std::string x509 =
+      "<ds:X509Data><ds:X509Certificate/></ds:X509Data>";
+  const std::string xslt =
+      "<ds:Transform Algorithm=\"http://www.w3.org/TR/1999/"
+      "REC-xslt-19991116\"><xsl:stylesheet version=\"1.0\" xmlns:xsl=\""
+      "http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\">"
+      "<x/></xsl:template></xsl:stylesheet></ds:Transform>";
+  struct Case {
+    const char* name;
+    std::string key;
+    std::string key_info;
+    std::string transforms;
+    int32_t code;
+  } cases[] = {
+      {"certificate of the store's CA", alice, x509, "", 0},
+      {"bare public key", pki.mallory_key, "<ds:KeyValue/>", "", 6},
+      {"XSLT transform", alice, x509, xslt, 6},
+  };
+  for (const Case& c : cases) {
+    const std::string signed_message =
+        ForeignSigned(home_, c.key, c.key_info, c.transforms);
+    const Result encrypted = Encrypt(signed_message, "", BobDer(), 0);
+    ASSERT_EQ(encrypted.code, 0) << c.name << ": " << encrypted.failure;
+    const Result result = Decrypt(encrypted.out, pki.bob_serial);
+    EXPECT_EQ(result.code, c.code) << c.name << ": " << result.failure;
+  }
+}
+
 TEST_F(SoapCrypt, KeyThatDoesNotFitIsRefused) {
   const Result encrypted = Encrypt(kMessage, TestPki().alice_serial, BobDer());
   ASSERT_EQ(encrypted.code, 0) << encrypted.failure;

@@ -130,6 +130,41 @@ bool MentionsReference(xmlNodePtr signature, const std::string& uri) {
   return false;
 }
 
+// Adds the key data or transform `id` to the enabled ones of `list`.
+bool Enable(xmlSecPtrListPtr list, const void* id) {
+  return xmlSecPtrListAdd(list, const_cast<void*>(id)) == 0;
+}
+
+// Limits what a received signature may ask for to what this library makes:
+// the key comes only from an X509 certificate (a bare KeyValue would let
+// anyone sign), references stay inside the document, and no transform
+// outside C14N, enveloped signature and the SHA-256 methods runs (XSLT would
+// run the sender's program).
+Status RestrictToOwnAlgorithms(xmlSecDSigCtxPtr context) {
+  context->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
+  context->keyInfoReadCtx.retrievalMethodCtx.enabledUris =
+      xmlSecTransformUriTypeSameDocument;
+  if (!Enable(&context->keyInfoReadCtx.enabledKeyData, xmlSecKeyDataX509Id)) {
+    return Status::Refuse(kCryptoFailure,
+                          "The signature check could not be started.");
+  }
+  const xmlSecTransformId allowed[] = {
+      xmlSecTransformExclC14NId,    xmlSecTransformExclC14NWithCommentsId,
+      xmlSecTransformInclC14NId,    xmlSecTransformInclC14NWithCommentsId,
+      xmlSecTransformEnvelopedId,   xmlSecTransformSha256Id,
+      xmlSecTransformRsaSha256Id,   xmlSecTransformEcdsaSha256Id,
+  };
+  for (const xmlSecTransformId id : allowed) {
+    if (!Enable(&context->transformCtx.enabledTransforms, id)) {
+      return Status::Refuse(kCryptoFailure,
+                            "The signature check could not be started.");
+    }
+  }
+  // The references' transforms answer to the same list as SignedInfo's.
+  context->enabledReferenceTransforms = &context->transformCtx.enabledTransforms;
+  return Status{};
+}
+
 Status Verify(xmlNodePtr signature, const std::string& uri,
               const Store& anchors) {
   SecKeysMngrPtr manager;
@@ -140,6 +175,8 @@ Status Verify(xmlNodePtr signature, const std::string& uri,
     return Status::Refuse(kCryptoFailure,
                           "The signature check could not be started.");
   }
+  status = RestrictToOwnAlgorithms(context.get());
+  if (!status.ok()) return status;
   if (xmlSecDSigCtxVerify(context.get(), signature) < 0) {
     return Status::Refuse(kNotVerified,
                           "The message's signature could not be checked: the "
