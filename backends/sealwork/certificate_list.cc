@@ -23,30 +23,18 @@
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 
+#include "backends/sealwork/encoding.h"
 #include "backends/sealwork/library_call.h"
 #include "backends/sealwork/owned.h"
 #include "backends/sealwork/serial.h"
 #include "backends/sealwork/store.h"
+#include "backends/sealwork/xml_message.h"
 
 #define SEALHOST_LIBRARY_EXPORTS
 #include "host/commands/sealwork.h"
 
 namespace sealwork {
 namespace {
-
-const xmlChar* Xml(const char* text) {
-  return reinterpret_cast<const xmlChar*>(text);
-}
-
-std::string Hex(const unsigned char* bytes, size_t count) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string hex;
-  for (size_t i = 0; i < count; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0x0f];
-  }
-  return hex;
-}
 
 std::string NameText(const X509_NAME* name) {
   BioPtr bio(BIO_new(BIO_s_mem()));
@@ -73,13 +61,12 @@ std::string Thumbprint(const X509* certificate) {
 }
 
 std::string DerBase64(X509* certificate) {
-  unsigned char* der = nullptr;
-  const int size = i2d_X509(certificate, &der);
-  if (size <= 0) return "";
-  std::string text(4 * ((static_cast<size_t>(size) + 2) / 3) + 1, '\0');
+  const std::string der = CertificateDer(certificate);
+  std::string text(4 * ((der.size() + 2) / 3) + 1, '\0');
   const int written = EVP_EncodeBlock(
-      reinterpret_cast<unsigned char*>(&text[0]), der, size);
-  OPENSSL_free(der);
+      reinterpret_cast<unsigned char*>(&text[0]),
+      reinterpret_cast<const unsigned char*>(der.data()),
+      static_cast<int>(der.size()));
   text.resize(static_cast<size_t>(written));
   return text;
 }

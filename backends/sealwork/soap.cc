@@ -4,6 +4,7 @@
 
 #include <openssl/rand.h>
 
+#include "backends/sealwork/encoding.h"
 #include "backends/sealwork/xml_message.h"
 
 namespace sealwork {
@@ -58,13 +59,7 @@ xmlNsPtr WsuNamespace(xmlDocPtr document, xmlNodePtr element) {
 std::string FreshId() {
   unsigned char random[16];
   if (RAND_bytes(random, sizeof random) != 1) return "";
-  static const char kDigits[] = "0123456789abcdef";
-  std::string id = "id-";
-  for (const unsigned char byte : random) {
-    id += kDigits[byte >> 4];
-    id += kDigits[byte & 0x0f];
-  }
-  return id;
+  return "id-" + Hex(random, sizeof random);
 }
 
 Status RegisterId(xmlDocPtr document, xmlAttrPtr attribute,

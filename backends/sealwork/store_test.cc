@@ -1,5 +1,6 @@
 // The store's rules, seen through CryptHlpSign: finding a certificate by
 // serial number, and the files whose keys are never used.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -116,10 +117,12 @@ TEST_F(StoreRules, MalformedFilesAreRefusedAndLeaveTheOthersUsable) {
   Put("cut.pem", alice_pem.substr(0, alice_pem.size() / 2), 0644);
   Put("garbage.p12", "this is no PKCS#12 file");
   Put("cut.p12", bob_p12.substr(0, bob_p12.size() / 2));
+  ASSERT_EQ(mkfifo(StorePath("pipe.crt").c_str(), 0600), 0);  // must not block
+  ASSERT_EQ(mkdir(StorePath("folder.pem").c_str(), 0700), 0);
   const Result unknown = Sign("DEAD01", "data");
   EXPECT_EQ(unknown.code, 3);
-  for (const char* file :
-       {"garbage.crt", "empty.pem", "cut.pem", "garbage.p12", "cut.p12"}) {
+  for (const char* file : {"garbage.crt", "empty.pem", "cut.pem", "garbage.p12",
+                           "cut.p12", "pipe.crt", "folder.pem"}) {
     EXPECT_THAT(unknown.failure, HasSubstr(StorePath(file))) << file;
   }
   EXPECT_EQ(Sign(TestPki().bob_serial, "data").code, 0);

@@ -5,26 +5,17 @@
 #include <xmlsec/crypto.h>
 #include <xmlsec/openssl/evp.h>
 
+#include "backends/sealwork/encoding.h"
+
 namespace sealwork {
 namespace {
-
-// The certificate's DER encoding, or "" when it cannot be encoded.
-std::string Der(X509* certificate) {
-  unsigned char* bytes = nullptr;
-  const int size = i2d_X509(certificate, &bytes);
-  if (size <= 0) return "";
-  std::string der(reinterpret_cast<const char*>(bytes),
-                  static_cast<size_t>(size));
-  OPENSSL_free(bytes);
-  return der;
-}
 
 const xmlSecByte* Bytes(const std::string& text) {
   return reinterpret_cast<const xmlSecByte*>(text.data());
 }
 
 Status Trust(xmlSecKeysMngrPtr manager, X509* certificate) {
-  const std::string der = Der(certificate);
+  const std::string der = CertificateDer(certificate);
   if (der.empty() ||
       xmlSecCryptoAppKeysMngrCertLoadMemory(
           manager, Bytes(der), static_cast<xmlSecSize>(der.size()),
@@ -50,7 +41,7 @@ Status MakeXmlSecKey(EVP_PKEY* key, X509* certificate, SecKeyPtr* out) {
     xmlSecKeyDataDestroy(data);
     return failed;
   }
-  const std::string der = Der(certificate);
+  const std::string der = CertificateDer(certificate);
   if (der.empty() ||
       xmlSecCryptoAppKeyCertLoadMemory(made.get(), Bytes(der),
                                        static_cast<xmlSecSize>(der.size()),
