@@ -49,11 +49,7 @@ using SecKeysMngrPtr = Owned<xmlSecKeysMngr, xmlSecKeysMngrDestroy>;
 using SecDSigCtxPtr = Owned<xmlSecDSigCtx, xmlSecDSigCtxDestroy>;
 using SecEncCtxPtr = Owned<xmlSecEncCtx, xmlSecEncCtxDestroy>;
 
-// Takes a new reference to `object` for an owner of its own.
-inline X509Ptr ShareCertificate(X509* certificate) {
-  X509_up_ref(certificate);
-  return X509Ptr(certificate);
-}
+// Takes a new reference to `key` for an owner of its own.
 inline EvpPkeyPtr ShareKey(EVP_PKEY* key) {
   EVP_PKEY_up_ref(key);
   return EvpPkeyPtr(key);

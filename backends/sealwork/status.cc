@@ -11,20 +11,25 @@
 #include "host/commands/sealwork.h"
 
 namespace sealwork {
+namespace {
 
-int32_t Report(const Status& status, char** out_text) {
-  if (!status.ok() && out_text != nullptr) {
-    *out_text = CopyToMalloc(status.text.data(), status.text.size());
-  }
-  return status.code;
-}
-
+// Copies `count` bytes to a new malloc'd block followed by one zero byte, so
+// that a text result is terminated either way. Null when out of memory.
 char* CopyToMalloc(const void* bytes, size_t count) {
   char* copy = static_cast<char*>(malloc(count + 1));
   if (copy == nullptr) return nullptr;
   if (count != 0) memcpy(copy, bytes, count);
   copy[count] = '\0';
   return copy;
+}
+
+}  // namespace
+
+int32_t Report(const Status& status, char** out_text) {
+  if (!status.ok() && out_text != nullptr) {
+    *out_text = CopyToMalloc(status.text.data(), status.text.size());
+  }
+  return status.code;
 }
 
 Status HandOver(const void* bytes, size_t count, bool count_terminator,

@@ -36,10 +36,6 @@ struct Status {
 // refusal's text and returns its code. A success leaves `*out_text` alone.
 int32_t Report(const Status& status, char** out_text);
 
-// Copies `count` bytes to a new malloc'd block followed by one zero byte,
-// so that a text result is terminated either way. Null when out of memory.
-char* CopyToMalloc(const void* bytes, size_t count);
-
 // Hands `count` bytes to the host: `*out` gets a malloc'd copy (with a zero
 // byte after it) and `*out_count` the count, plus one when
 // `count_terminator`. Refuses when the copy cannot be made or the count does

@@ -17,8 +17,7 @@ bool IsPlainName(const char* name) {
          strchr(name, '/') == nullptr;
 }
 
-}  // namespace
-
+// The base folder, or "" when none of its variables is set.
 std::string StoreBaseFolder() {
   if (const char* home = NonEmptyVariable("SEALWORK_HOME")) return home;
   if (const char* data = NonEmptyVariable("XDG_DATA_HOME")) {
@@ -29,6 +28,8 @@ std::string StoreBaseFolder() {
   }
   return "";
 }
+
+}  // namespace
 
 Status FindStoreFolder(const char* store_name, std::string* folder) {
   if (store_name == nullptr || !IsPlainName(store_name)) {

@@ -8,13 +8,9 @@
 
 namespace sealwork {
 
-// The folder that holds the stores: $SEALWORK_HOME, else
-// $XDG_DATA_HOME/sealwork, else $HOME/.local/share/sealwork (empty variables
-// count as unset). Empty when none of them is set.
-std::string StoreBaseFolder();
-
-// Sets `*folder` to the store named `store_name` (a folder of that name in
-// the base folder). Refuses a name that is empty or could leave the base
+// Sets `*folder` to the store named `store_name`: a folder of that name in
+// the base folder, which is $SEALWORK_HOME, else $XDG_DATA_HOME/sealwork,
+// else $HOME/.local/share/sealwork (empty variables count as unset). Refuses a name that is empty or could leave the base
 // folder (".", "..", a "/"), and a store folder that does not exist.
 Status FindStoreFolder(const char* store_name, std::string* folder);
 

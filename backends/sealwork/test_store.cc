@@ -35,13 +35,13 @@ void RemoveTree(const std::string& folder) {
 
 // Issues an RSA or EC certificate from the demo CA in `folder`.
 void Issue(const std::string& folder, const std::string& name,
-           const std::string& key_spec, const std::string& serial) {
+           const std::string& key_type, const std::string& serial) {
   const std::string openssl = Quote(SEALWORK_OPENSSL_COMMAND);
   const std::string base = folder + "/" + name;
   WriteFile(folder + "/leaf.ext",
             "basicConstraints=critical,CA:FALSE\n"
             "keyUsage=critical,digitalSignature,keyEncipherment\n");
-  MustRun(openssl + " req -new -newkey " + key_spec + " -nodes -subj /CN=" +
+  MustRun(openssl + " req -new -newkey " + key_type + " -nodes -subj /CN=" +
           name + " -keyout " + Quote(base + ".key") + " -out " +
           Quote(base + ".csr"));
   MustRun(openssl + " x509 -req -in " + Quote(base + ".csr") + " -CA " +
