@@ -82,7 +82,14 @@ TEST_F(SoapCrypt, RoundTripGivesBackTheBodyContent) {
     EXPECT_EQ(decrypted.failure, "");
     EXPECT_TRUE(decrypted.terminated);
     EXPECT_EQ(BodyContent(decrypted.out), BodyContent(c.message));
-    EXPECT_THAT(decrypted.out, HasSubstr("<ds:Signature"));
+    // The signature is kept, and others can check it too.
+    const std::string file = home_ + "/decrypted.xml";
+    WriteFile(file, decrypted.out);
+    EXPECT_EQ(RunQuietly(Quote(SEALWORK_XMLSEC1_COMMAND) +
+                         " --verify --trusted-pem " + Quote(pki.ca_crt) +
+                         " --id-attr:Id http://schemas.xmlsoap.org/soap/"
+                         "envelope/:Body " + Quote(file)),
+              0);
   }
 }
 
