@@ -24,11 +24,13 @@ using sealwork_test::ReadFile;
 using sealwork_test::WriteFile;
 
 constexpr char kSoapNamespace[] = "http://schemas.xmlsoap.org/soap/envelope/";
+// The Body's content as libxml2 writes it back, and a message around it.
+const std::string kBodyContent =
+    "<m:order xmlns:m=\"urn:example:orders\">"
+    "<m:item count=\"2\">Заказ №42 &amp; more</m:item></m:order>";
 const std::string kMessage =
     "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/envelope/\">"
-    "<soap:Header/><soap:Body><m:order xmlns:m=\"urn:example:orders\">"
-    "<m:item count=\"2\">Заказ №42 &amp; more</m:item></m:order></soap:Body>"
-    "</soap:Envelope>";
+    "<soap:Header/><soap:Body>" + kBodyContent + "</soap:Body></soap:Envelope>";
 const std::string kUnknownSerial = "DE:AD:BE:EF:01";
 
 using XmlDoc = std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>;
@@ -219,7 +221,7 @@ TEST_F(RealCryptoTest, FssSignVerifiesWithXmlsecUntilTheBodyChanges) {
     const RealAnswer a = run(fssSignRequest(kMessage, s.serial));
     expectResult(a, 0, s.what);
     EXPECT_TRUE(xmlsecVerifies(a.out)) << s.what << ": " << a.out;
-    EXPECT_EQ(bodyContentOf(a.out), bodyContentOf(kMessage)) << s.what;
+    EXPECT_EQ(bodyContentOf(a.out), kBodyContent) << s.what;
     std::string changed = a.out;
     const size_t at = changed.find("№42");
     ASSERT_NE(at, std::string::npos) << a.out;
@@ -238,14 +240,16 @@ TEST_F(RealCryptoTest, EncryptedForBobDecryptsWithBobsKeyOnly) {
 
   const RealAnswer a = run(decryptRequest(encrypted, pki().bob_serial));
   expectResult(a, 0);
-  EXPECT_EQ(bodyContentOf(a.out), bodyContentOf(kMessage)) << a.out;
+  EXPECT_EQ(bodyContentOf(a.out), kBodyContent) << a.out;
   EXPECT_TRUE(xmlsecVerifies(a.out)) << "the kept signature: " << a.out;
 
-  // One letter of the Body's ciphertext, the last CipherValue, changed.
+  // One letter of the Body's ciphertext (the last CipherValue) changed, far
+  // enough from its end that the letter carries only bits of the bytes.
   std::string tampered = encrypted;
-  const size_t end = tampered.rfind("</", tampered.rfind("CipherValue>"));
-  const size_t at = tampered.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ", end - 40);
-  ASSERT_LT(at, end) << encrypted;
+  const std::string tag = "CipherValue>";
+  const size_t close = tampered.rfind(tag);
+  const size_t at = tampered.rfind(tag, close - 1) + tag.size() + 10;
+  ASSERT_LT(at + 20, close) << encrypted;
   tampered[at] = tampered[at] == 'A' ? 'B' : 'A';
   const struct { std::string what, message, serial; } refused[] = {
       {"a changed ciphertext", tampered, pki().bob_serial},
