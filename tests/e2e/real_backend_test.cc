@@ -104,9 +104,9 @@ std::string decryptRequest(const std::string& message, const std::string& serial
 
 // A well-formed answer with `result`, also as the exit status.
 void expectResult(const RealAnswer& answer, int32_t result, const std::string& what = "") {
-  ASSERT_TRUE(answer.wellFramed) << what << ": " << answer.run.out << answer.run.err;
+  ASSERT_TRUE(answer.wellFramed) << what << ": " << answer.child.out << answer.child.err;
   EXPECT_EQ(answer.result, result) << what << ": " << answer.out;
-  EXPECT_EQ(answer.run.exitCode, exitStatusOf(result)) << what;
+  EXPECT_EQ(answer.child.exitCode, exitStatusOf(result)) << what;
 }
 
 // A refusal carrying the library's own text after the host's `prefix`.
@@ -160,9 +160,6 @@ TEST_F(RealHostTest, CertListNamesEveryCertificateOfTheStore) {
 
   struct Listed {
     std::string file, serial, hasKey, der;
-    bool operator==(const Listed& o) const {
-      return file == o.file && serial == o.serial && hasKey == o.hasKey && der == o.der;
-    }
   };
   std::vector<Listed> listed;
   for (xmlNode* c = root->children; c; c = c->next) {

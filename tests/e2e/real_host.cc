@@ -24,7 +24,7 @@ bool launcherSet() {
 // The answer of `run`, parsed by RapidJSON as a plain JSON document.
 RealAnswer parseAnswer(const ChildResult& run) {
   RealAnswer answer;
-  answer.run = run;
+  answer.child = run;
   if (run.out.size() < 4 || run.out.substr(0, 4) != lengthBytes(run.out.size() - 4))
     return answer;
   rapidjson::Document json;

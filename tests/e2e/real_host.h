@@ -24,7 +24,7 @@ struct RealAnswer {
   bool wellFramed = false;  // a length prefix that counts the rest, then {"out","result"}
   int32_t result = -1;
   std::string out;
-  ChildResult run;
+  ChildResult child;  // how the host ended, and all it wrote
 };
 
 // Each test gets a fresh folder: MY holds the CA certificate (ca.crt, no
