@@ -174,9 +174,10 @@ TEST_F(IntakeTest, DeepNestingIsParsedWithoutCrashing) {
       {std::string(1000000, '{'), 9, "JSON parse error: Missing a name for object member. (1)"},
   };
   for (const auto& c : cases) {
-    const std::string path = host.folder() + "/request.json";
-    std::ofstream(path, std::ios::binary) << c.body;
-    const ChildResult r = host.run({"file", path}, "");
+    // Wine cannot open /dev/stdin: a Windows host reads the body from a file.
+    const std::string path = hostIsWindows() ? host.folder() + "/request.json" : "/dev/stdin";
+    if (hostIsWindows()) std::ofstream(path, std::ios::binary) << c.body;
+    const ChildResult r = host.run({"file", path}, hostIsWindows() ? "" : c.body);
     EXPECT_EQ(r.signal, 0) << c.body.size();
     EXPECT_EQ(r.out, frame(responseJson(jsonEscaped(c.out), c.result))) << c.body.size();
     EXPECT_EQ(r.exitCode, exitStatusOf(c.result));

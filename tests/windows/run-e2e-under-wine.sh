@@ -31,7 +31,7 @@ mkdir "$WINEPREFIX"
 for key in 'HKCU\Environment' \
            'HKLM\System\CurrentControlSet\Control\Session Manager\Environment'; do
   for name in TEMP TMP; do
-    "$wine" reg delete "$key" /v "$name" /f >/dev/null 2>&1
+    "$wine" reg delete "$key" /v "$name" /f >/dev/null 2>&1 || true
   done
 done
 
