@@ -2,6 +2,7 @@
 #ifndef SEALHOST_BASE64_BASE64_H_
 #define SEALHOST_BASE64_BASE64_H_
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -27,5 +28,26 @@ std::string base64Encode(const unsigned char* bytes, uint32_t count);
 // value. Throws only std::bad_alloc (memory) and std::length_error (a result
 // longer than a 32-bit count).
 ByteString base64Decode(std::string_view text);
+
+// The buffer layer under the two calls above, for callers that own the
+// memory the result goes to (a buffer sized once, reused, or of large pages).
+
+// The exact length of the text of `count` bytes: 4 * ceil(count / 3).
+uint64_t base64EncodedLength(uint32_t count);
+
+// Writes the text of `count` bytes at `bytes` to `text`, which has room for
+// base64EncodedLength(count) characters; no terminator is written. A count of
+// 0 touches neither buffer.
+void base64EncodeTo(const unsigned char* bytes, uint32_t count, char* text);
+
+// The room base64DecodeTo needs for a text of `length` characters: 3 bytes per
+// whole group of 4 characters, and 2 more.
+size_t base64DecodeRoom(size_t length);
+
+// Decodes `text` by the rules of base64Decode into `bytes`, which has room
+// for base64DecodeRoom(text.size()) bytes, and returns how many it wrote. It
+// sets no limit on the count: that is the caller's. The room past the decoded
+// bytes may be overwritten with zero bytes.
+size_t base64DecodeTo(std::string_view text, unsigned char* bytes);
 
 #endif  // SEALHOST_BASE64_BASE64_H_
