@@ -106,11 +106,17 @@ ChildResult HostRun::run(const std::vector<std::string>& args, const std::string
   run.argv = hostCommand();
   run.argv.insert(run.argv.end(), args.begin(), args.end());
   run.input = input;
-  run.setEnv.insert(run.setEnv.begin(),
-                    {{"LD_LIBRARY_PATH", standinDir()},
-                     {"TMPDIR", temporaryFolder_},
-                     {"SEALHOST_STANDIN_SCENARIO", scenarioPath_},
-                     {"SEALHOST_STANDIN_LOG", logPath_}});
+  // The run's own folder unless the case sets a variable itself.
+  const std::pair<std::string, std::string> defaults[] = {
+      {"LD_LIBRARY_PATH", standinDir()},
+      {"TMPDIR", temporaryFolder_},
+      {"SEALHOST_STANDIN_SCENARIO", scenarioPath_},
+      {"SEALHOST_STANDIN_LOG", logPath_}};
+  for (const auto& variable : defaults) {
+    bool given = false;
+    for (const auto& set : extra.setEnv) given = given || set.first == variable.first;
+    if (!given) run.setEnv.push_back(variable);
+  }
   return runChild(run);
 }
 
