@@ -125,7 +125,12 @@ inline bool decodeFourGroups(const unsigned char* in, unsigned char* out) {
 
 }  // namespace
 
-uint64_t base64EncodedLength(uint32_t count) { return 4 * ((uint64_t{count} + 2) / 3); }
+uint32_t base64EncodedLength(uint32_t count) {
+  const uint64_t length = 4 * ((uint64_t{count} + 2) / 3);
+  if (length > kMaxCount)
+    throw std::length_error("base64Encode: text longer than 4 GiB");
+  return static_cast<uint32_t>(length);
+}
 
 void base64EncodeTo(const unsigned char* bytes, uint32_t count, char* out) {
   const unsigned char* const whole = bytes + (count - count % 3);
@@ -141,10 +146,7 @@ void base64EncodeTo(const unsigned char* bytes, uint32_t count, char* out) {
 }
 
 std::string base64Encode(const unsigned char* bytes, uint32_t count) {
-  const uint64_t length = base64EncodedLength(count);
-  if (length > kMaxCount)
-    throw std::length_error("base64Encode: text longer than 4 GiB");
-  std::string text(static_cast<size_t>(length), '\0');
+  std::string text(base64EncodedLength(count), '\0');
   base64EncodeTo(bytes, count, text.data());
   return text;
 }

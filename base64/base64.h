@@ -32,8 +32,9 @@ ByteString base64Decode(std::string_view text);
 // The buffer layer under the two calls above, for callers that own the
 // memory the result goes to (a buffer sized once, reused, or of large pages).
 
-// The exact length of the text of `count` bytes: 4 * ceil(count / 3).
-uint64_t base64EncodedLength(uint32_t count);
+// The exact length of the text of `count` bytes: 4 * ceil(count / 3). Throws
+// std::length_error, as base64Encode does, when it exceeds a 32-bit count.
+uint32_t base64EncodedLength(uint32_t count);
 
 // Writes the text of `count` bytes at `bytes` to `text`, which has room for
 // base64EncodedLength(count) characters; no terminator is written. A count of

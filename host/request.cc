@@ -3,6 +3,7 @@
 #include <inttypes.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <new>
@@ -26,11 +27,14 @@ constexpr size_t kRecursiveParseDepth = 1000;
 // more than this until the bytes themselves come.
 constexpr size_t kFirstCapacity = size_t{1} << 20;
 
+// The room past `count` is not written yet: a large request gets it in
+// large pages.
 bool tryGrowTo(RequestBytes& bytes, size_t capacity) {
   void* grown = realloc(bytes.data.get(), capacity + 1);
   if (!grown) return false;
   bytes.data.release();
   bytes.data.reset(static_cast<char*>(grown));
+  adviseLargePages(bytes.data.get() + bytes.count, capacity + 1 - bytes.count);
   return true;
 }
 
@@ -105,7 +109,9 @@ RequestBytes readRequestFrame() {
   const uint32_t length = readFrameLength();
   trace("JSON len: %" PRIu32 "\n", length);
   RequestBytes bytes = readUpTo(stdin, length, kFirstCapacity);
-  trace("JSON: %s\n", bytes.data.get());
+  trace("JSON: ");
+  traceText(bytes.data.get(), strlen(bytes.data.get()));
+  trace("\n");
   return bytes;
 }
 

@@ -20,13 +20,22 @@ constexpr size_t kLengthBytes = 4;
 }  // namespace
 
 void createJsonResult(int32_t result, const std::string& out) {
-  trace("Create json result: res=%" PRId32 " out=%s\n", result, out.c_str());
   const size_t outLength = strlen(out.c_str());
+  trace("Create json result: res=%" PRId32 " out=", result);
+  traceText(out.c_str(), outLength);
+  trace("\n");
   if (outLength > std::numeric_limits<rapidjson::SizeType>::max())
     throw std::length_error("createJsonResult: out longer than 4 GiB");
 
+  // Room for the most the writer can ask for: it reserves six characters
+  // for each byte of out (an escape \u00XX) before it writes the string.
+  // Only what it writes is ever touched, so the text is written once, into
+  // memory asked for once.
   rapidjson::StringBuffer frame;
-  frame.Reserve(kLengthBytes + outLength + outLength / 8 + 32);
+  const size_t room = kLengthBytes + sizeof "{\"out\":" + 2 + 6 * outLength +
+                      sizeof ",\"result\":-2147483648}";
+  frame.Reserve(room);
+  adviseLargePages(const_cast<char*>(frame.GetString()), room);
   for (size_t i = 0; i < kLengthBytes; ++i) frame.Put('\0');
   rapidjson::Writer<rapidjson::StringBuffer> writer(frame);
   writer.StartObject();
@@ -40,8 +49,9 @@ void createJsonResult(int32_t result, const std::string& out) {
   if (jsonLength > std::numeric_limits<uint32_t>::max())
     throw std::length_error("createJsonResult: JSON text longer than 4 GiB");
   char* buffer = const_cast<char*>(frame.GetString());
-  trace("===out message===(%" PRIu32 ") %s\n", static_cast<uint32_t>(jsonLength),
-        buffer + kLengthBytes);
+  trace("===out message===(%" PRIu32 ") ", static_cast<uint32_t>(jsonLength));
+  traceText(buffer + kLengthBytes, jsonLength);
+  trace("\n");
   writeResponseFrame(buffer, static_cast<uint32_t>(jsonLength));
 }
 

@@ -1,5 +1,8 @@
+#include <string.h>
+
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "base64/base64.h"
 #include "host/command_support.h"
@@ -14,7 +17,7 @@ namespace {
 constexpr int32_t kExceptionCode = 100;
 constexpr int32_t kRefusalCode = 101;
 
-void signDecodedData(const char* serialNumber, const std::string& dataText,
+void signDecodedData(const char* serialNumber, std::string_view dataText,
                      Response& response) {
   // The decoded bytes are followed by one uncounted zero byte, as the library
   // expects of its input.
@@ -22,7 +25,9 @@ void signDecodedData(const char* serialNumber, const std::string& dataText,
   unsigned char* signature = nullptr;
   uint32_t signatureCount = 0;
   char* failureText = nullptr;
-  trace("signCmsDetached: decodedData: %s\n", decoded.storage.c_str());
+  trace("signCmsDetached: decodedData: ");
+  traceText(decoded.storage.c_str(), strlen(decoded.storage.c_str()));
+  trace("\n");
   const int32_t code = CryptHlpSign(serialNumber, decoded.data(), decoded.count(),
                                     &signature, &signatureCount, &failureText);
   if (code == 0) {
@@ -41,9 +46,8 @@ void signDecodedData(const char* serialNumber, const std::string& dataText,
 }
 
 void signCmsDetached(const char* serialNumber, const char* data, Response& response) {
-  const std::string dataText = data;
   try {
-    signDecodedData(serialNumber, dataText, response);
+    signDecodedData(serialNumber, data, response);
   } catch (const std::exception& e) {
     trace("signCmsDetached: exception: %s\n", e.what());
     response.out = e.what();
