@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
 
 #include "host/platform.h"
 #include "host/trace.h"
@@ -17,16 +18,60 @@ namespace {
 
 constexpr size_t kLengthBytes = 4;
 
-}  // namespace
+// Whether any of the eight bytes in `word` is below 0x20, a quotation mark
+// or a backslash: the bytes RapidJSON's writer escapes. Exact, not a hint.
+bool hasEscapedByte(uint64_t word) {
+  constexpr uint64_t kOnes = ~uint64_t{0} / 255, kHighs = kOnes * 0x80;
+  const uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
+  const uint64_t below = (word - kOnes * 0x20) & ~word;
+  const uint64_t isQuote = (quote - kOnes) & ~quote;
+  const uint64_t isBackslash = (backslash - kOnes) & ~backslash;
+  return ((below | isQuote | isBackslash) & kHighs) != 0;
+}
 
-void createJsonResult(int32_t result, const std::string& out) {
-  const size_t outLength = strlen(out.c_str());
-  trace("Create json result: res=%" PRId32 " out=", result);
-  traceText(out.c_str(), outLength);
+// Whether the writer would copy `text` into the JSON text unchanged.
+bool needsNoEscape(const char* text, size_t length) {
+  size_t i = 0;
+  for (; length - i >= 8; i += 8) {
+    uint64_t word;
+    memcpy(&word, text + i, 8);
+    if (hasEscapedByte(word)) return false;
+  }
+  for (; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// Traces the JSON text that follows the four bytes of room at `frame` and
+// writes the frame.
+void traceAndWrite(char* frame, size_t jsonLength) {
+  if (jsonLength > std::numeric_limits<uint32_t>::max())
+    throw std::length_error("createJsonResult: JSON text longer than 4 GiB");
+  trace("===out message===(%" PRIu32 ") ", static_cast<uint32_t>(jsonLength));
+  traceText(frame + kLengthBytes, jsonLength);
   trace("\n");
-  if (outLength > std::numeric_limits<rapidjson::SizeType>::max())
-    throw std::length_error("createJsonResult: out longer than 4 GiB");
+  writeResponseFrame(frame, static_cast<uint32_t>(jsonLength));
+}
 
+// The JSON text of an out that needs no escape, put together by hand in a
+// buffer of its exact size: the same bytes as the writer's, at the speed of
+// a copy, for the large base64 outs.
+void answerPlain(int32_t result, const char* out, size_t outLength) {
+  static const char kHead[] = "{\"out\":\"";
+  const std::string tail = "\",\"result\":" + std::to_string(result) + "}";
+  const size_t headLength = sizeof kHead - 1;
+  std::string frame;
+  resizeLarge(frame, kLengthBytes + headLength + outLength + tail.size());
+  char* text = &frame[kLengthBytes];
+  memcpy(text, kHead, headLength);
+  memcpy(text + headLength, out, outLength);
+  memcpy(text + headLength + outLength, tail.data(), tail.size());
+  traceAndWrite(&frame[0], frame.size() - kLengthBytes);
+}
+
+void answerEscaped(int32_t result, const char* out, size_t outLength) {
   // Room for the most the writer can ask for: it reserves six characters
   // for each byte of out (an escape \u00XX) before it writes the string.
   // Only what it writes is ever touched, so the text is written once, into
@@ -40,19 +85,26 @@ void createJsonResult(int32_t result, const std::string& out) {
   rapidjson::Writer<rapidjson::StringBuffer> writer(frame);
   writer.StartObject();
   writer.Key("out");
-  writer.String(out.c_str(), static_cast<rapidjson::SizeType>(outLength));
+  writer.String(out, static_cast<rapidjson::SizeType>(outLength));
   writer.Key("result");
   writer.Int(result);
   writer.EndObject();
+  traceAndWrite(const_cast<char*>(frame.GetString()), frame.GetSize() - kLengthBytes);
+}
 
-  const size_t jsonLength = frame.GetSize() - kLengthBytes;
-  if (jsonLength > std::numeric_limits<uint32_t>::max())
-    throw std::length_error("createJsonResult: JSON text longer than 4 GiB");
-  char* buffer = const_cast<char*>(frame.GetString());
-  trace("===out message===(%" PRIu32 ") ", static_cast<uint32_t>(jsonLength));
-  traceText(buffer + kLengthBytes, jsonLength);
+}  // namespace
+
+void createJsonResult(int32_t result, const std::string& out) {
+  const size_t outLength = strlen(out.c_str());
+  trace("Create json result: res=%" PRId32 " out=", result);
+  traceText(out.c_str(), outLength);
   trace("\n");
-  writeResponseFrame(buffer, static_cast<uint32_t>(jsonLength));
+  if (outLength > std::numeric_limits<rapidjson::SizeType>::max())
+    throw std::length_error("createJsonResult: out longer than 4 GiB");
+  if (needsNoEscape(out.c_str(), outLength))
+    answerPlain(result, out.c_str(), outLength);
+  else
+    answerEscaped(result, out.c_str(), outLength);
 }
 
 void writeResponseFrame(char* frame, uint32_t length) {
