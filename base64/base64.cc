@@ -145,8 +145,20 @@ void base64EncodeTo(const unsigned char* bytes, uint32_t count, char* out) {
   }
 }
 
+namespace {
+
+void plainResize(std::string& storage, size_t size) { storage.resize(size); }
+
+}  // namespace
+
 std::string base64Encode(const unsigned char* bytes, uint32_t count) {
-  std::string text(base64EncodedLength(count), '\0');
+  return base64Encode(bytes, count, plainResize);
+}
+
+std::string base64Encode(const unsigned char* bytes, uint32_t count,
+                         SizeStorage sizeStorage) {
+  std::string text;
+  sizeStorage(text, base64EncodedLength(count));
   base64EncodeTo(bytes, count, text.data());
   return text;
 }
@@ -174,14 +186,16 @@ size_t base64DecodeTo(std::string_view text, unsigned char* const begin) {
   return static_cast<size_t>(out - begin);
 }
 
-ByteString base64Decode(std::string_view text) {
+ByteString base64Decode(std::string_view text) { return base64Decode(text, plainResize); }
+
+ByteString base64Decode(std::string_view text, SizeStorage sizeStorage) {
   // Past this many characters the data could no longer be counted in 32 bits.
   constexpr uint64_t kLongestText = 4 * ((kMaxCount + 2) / 3) + 1;
   const std::string_view countable = text.substr(0, static_cast<size_t>(
       std::min<uint64_t>(text.size(), kLongestText)));
   // Sized once for the longest possible result and cut to what was decoded.
   ByteString decoded;
-  decoded.storage.resize(base64DecodeRoom(countable.size()));
+  sizeStorage(decoded.storage, base64DecodeRoom(countable.size()));
   const size_t count = base64DecodeTo(
       countable, reinterpret_cast<unsigned char*>(decoded.storage.data()));
   // A full count means every whole group was accepted; the data go on past

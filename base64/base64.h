@@ -20,6 +20,15 @@ extern const char base64Chars[65];
 // longer than a 32-bit count can hold, and std::bad_alloc when memory runs out.
 std::string base64Encode(const unsigned char* bytes, uint32_t count);
 
+// How a result's storage is sized before it is written: `resize` makes the
+// empty `storage` `size` characters long. The default is storage.resize(size);
+// a caller passes its own to place a large result (in large pages, say).
+using SizeStorage = void (*)(std::string& storage, size_t size);
+
+// base64Encode with the text's storage sized by `sizeStorage`.
+std::string base64Encode(const unsigned char* bytes, uint32_t count,
+                         SizeStorage sizeStorage);
+
 // Decodes `text` leniently: it never reports an error. The data end quietly at
 // the first "=" (wherever it stands), at the first byte outside the alphabet
 // (space, CR, LF, zero, "-", "_", every byte from 0x80 up) or at the end of the
@@ -28,6 +37,10 @@ std::string base64Encode(const unsigned char* bytes, uint32_t count);
 // value. Throws only std::bad_alloc (memory) and std::length_error (a result
 // longer than a 32-bit count).
 ByteString base64Decode(std::string_view text);
+
+// base64Decode with the data's storage sized by `sizeStorage`, for the
+// longest data the text could hold; it is cut to the decoded count after.
+ByteString base64Decode(std::string_view text, SizeStorage sizeStorage);
 
 // The buffer layer under the two calls above, for callers that own the
 // memory the result goes to (a buffer sized once, reused, or of large pages).

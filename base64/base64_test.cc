@@ -103,4 +103,20 @@ TEST(Base64RoundTrip, EveryByteValueAndEveryLengthUpTo300) {
   }
 }
 
+// A caller's sizing decides where the storage lives; it is asked once, for
+// the final text or the longest data, and the result does not change.
+std::vector<size_t> askedSizes;
+void recordingResize(std::string& storage, size_t size) {
+  askedSizes.push_back(size);
+  storage.resize(size);
+}
+
+TEST(Base64Storage, IsSizedOnceByTheCallersResize) {
+  askedSizes.clear();
+  const unsigned char bytes[] = {'a', 'b', 'c', 'd'};
+  EXPECT_EQ(base64Encode(bytes, 4, recordingResize), "YWJjZA==");
+  EXPECT_EQ(base64Decode("YWJjZA==", recordingResize).storage, "abcd");
+  EXPECT_EQ(askedSizes, (std::vector<size_t>{8, base64DecodeRoom(8)}));
+}
+
 }  // namespace

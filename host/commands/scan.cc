@@ -52,8 +52,7 @@ void scanToTemporaryFile(Response& response) {
   const ByteString image = readImage(path);
   deleteFile(path);
   trace("Temporary file deleted: %s\n", path.c_str());
-  resizeLarge(response.out, base64EncodedLength(image.count()));
-  base64EncodeTo(image.data(), image.count(), response.out.data());
+  response.out = base64Encode(image.data(), image.count(), resizeLarge);
 }
 
 }  // namespace

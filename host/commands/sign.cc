@@ -10,6 +10,7 @@
 #include "host/commands/library_result.h"
 #include "host/commands/sealwork.h"
 #include "host/parameters.h"
+#include "host/platform.h"
 #include "host/trace.h"
 
 namespace {
@@ -21,7 +22,7 @@ void signDecodedData(const char* serialNumber, std::string_view dataText,
                      Response& response) {
   // The decoded bytes are followed by one uncounted zero byte, as the library
   // expects of its input.
-  const ByteString decoded = base64Decode(dataText);
+  const ByteString decoded = base64Decode(dataText, resizeLarge);
   unsigned char* signature = nullptr;
   uint32_t signatureCount = 0;
   char* failureText = nullptr;
