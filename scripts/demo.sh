@@ -33,6 +33,7 @@ echo "Exit status: $status"
 [ "$status" -eq 0 ] || { cat "$work/trace" >&2; exit "$status"; }
 
 printf '%s' "$response" | sed 's/^{"out":"\([^"]*\)".*/\1/' | base64 -d > "$work/signature.der"
+echo "Checking the signature with openssl cms -verify:"
 openssl cms -verify -binary -inform DER -in "$work/signature.der" \
   -content "$work/document.txt" -CAfile "$SEALWORK_HOME/MY/demo-ca.crt" \
   -purpose any -out /dev/null
