@@ -186,24 +186,44 @@ size_t base64DecodeTo(std::string_view text, unsigned char* const begin) {
   return static_cast<size_t>(out - begin);
 }
 
-ByteString base64Decode(std::string_view text) { return base64Decode(text, plainResize); }
+namespace {
 
-ByteString base64Decode(std::string_view text, SizeStorage sizeStorage) {
-  // Past this many characters the data could no longer be counted in 32 bits.
-  constexpr uint64_t kLongestText = 4 * ((kMaxCount + 2) / 3) + 1;
-  const std::string_view countable = text.substr(0, static_cast<size_t>(
-      std::min<uint64_t>(text.size(), kLongestText)));
-  // Sized once for the longest possible result and cut to what was decoded.
-  ByteString decoded;
-  sizeStorage(decoded.storage, base64DecodeRoom(countable.size()));
-  const size_t count = base64DecodeTo(
-      countable, reinterpret_cast<unsigned char*>(decoded.storage.data()));
-  // A full count means every whole group was accepted; the data go on past
-  // the countable text when its lone last character and the next one are
-  // accepted too.
+// Past this many characters the data could no longer be counted in 32 bits.
+constexpr uint64_t kLongestText = 4 * ((kMaxCount + 2) / 3) + 1;
+
+std::string_view countablePart(std::string_view text) {
+  return text.substr(0, static_cast<size_t>(std::min<uint64_t>(text.size(), kLongestText)));
+}
+
+// A full count means every whole group was accepted; the data go on past
+// the countable text when its lone last character and the next one are
+// accepted too.
+void checkCount(std::string_view text, std::string_view countable, size_t count) {
   if (countable.size() < text.size() && count == kMaxCount &&
       inAlphabet(countable.back()) && inAlphabet(text[countable.size()]))
     throw std::length_error("base64Decode: data longer than 4 GiB");
+}
+
+}  // namespace
+
+ByteString base64Decode(std::string_view text) {
+  const std::string_view countable = countablePart(text);
+  // Sized once for the longest possible result and cut to what was decoded.
+  ByteString decoded;
+  decoded.storage.resize(base64DecodeRoom(countable.size()));
+  const size_t count = base64DecodeTo(
+      countable, reinterpret_cast<unsigned char*>(decoded.storage.data()));
+  checkCount(text, countable, count);
   decoded.storage.resize(count);
   return decoded;
+}
+
+uint32_t base64DecodeInPlace(char* text, size_t length) {
+  const std::string_view whole(text, length);
+  const std::string_view countable = countablePart(whole);
+  const size_t count =
+      base64DecodeTo(countable, reinterpret_cast<unsigned char*>(text));
+  checkCount(whole, countable, count);
+  text[count] = '\0';
+  return static_cast<uint32_t>(count);
 }
