@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "host/escaped_bytes.h"
 #include "host/platform.h"
 #include "host/trace.h"
 #include "rapidjson/stringbuffer.h"
@@ -18,25 +19,11 @@ namespace {
 
 constexpr size_t kLengthBytes = 4;
 
-// Whether any of the eight bytes in `word` is below 0x20, a quotation mark
-// or a backslash: the bytes RapidJSON's writer escapes. Exact, not a hint.
-bool hasEscapedByte(uint64_t word) {
-  constexpr uint64_t kOnes = ~uint64_t{0} / 255, kHighs = kOnes * 0x80;
-  const uint64_t quote = word ^ (kOnes * '"'), backslash = word ^ (kOnes * '\\');
-  const uint64_t below = (word - kOnes * 0x20) & ~word;
-  const uint64_t isQuote = (quote - kOnes) & ~quote;
-  const uint64_t isBackslash = (backslash - kOnes) & ~backslash;
-  return ((below | isQuote | isBackslash) & kHighs) != 0;
-}
-
 // Whether the writer would copy `text` into the JSON text unchanged.
 bool needsNoEscape(const char* text, size_t length) {
   size_t i = 0;
-  for (; length - i >= 8; i += 8) {
-    uint64_t word;
-    memcpy(&word, text + i, 8);
-    if (hasEscapedByte(word)) return false;
-  }
+  for (; length - i >= 8; i += 8)
+    if (hasEscapedByte(text + i)) return false;
   for (; i < length; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x20 || c == '"' || c == '\\') return false;
