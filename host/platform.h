@@ -35,7 +35,7 @@ void deleteFile(const std::string& path);
 
 // Asks that the memory of the `size` bytes at `data`, not yet written, be
 // backed by large pages where the system offers them: on Linux
-// madvise(MADV_HUGEPAGE) over the whole pages inside, so that the first write
+// madvise(MADV_HUGEPAGE) over every page it touches, so that the first write
 // of a large buffer costs a fraction of the faults of small pages. Does
 // nothing for buffers under a large page, nor on Windows. Never fails: advice
 // that is refused leaves the memory as it was.

@@ -27,14 +27,14 @@ constexpr size_t kRecursiveParseDepth = 1000;
 // more than this until the bytes themselves come.
 constexpr size_t kFirstCapacity = size_t{1} << 20;
 
-// The room past `count` is not written yet: a large request gets it in
-// large pages.
+// A large request gets large pages for the room not written yet. The advice
+// covers the whole block, so that its next growth stays in place.
 bool tryGrowTo(RequestBytes& bytes, size_t capacity) {
   void* grown = realloc(bytes.data.get(), capacity + 1);
   if (!grown) return false;
   bytes.data.release();
   bytes.data.reset(static_cast<char*>(grown));
-  adviseLargePages(bytes.data.get() + bytes.count, capacity + 1 - bytes.count);
+  adviseLargePages(bytes.data.get(), capacity + 1);
   return true;
 }
 
