@@ -98,13 +98,13 @@ compare_row "scan 20 MiB (stand-in)" "base64 -w0" "${times[0]}" "${times[1]}" 3 
 memory_row "scan peak RSS" $((20 << 20)) 4 "$host" file "$work/scan.json"
 unset SEALHOST_STANDIN_SCENARIO SEALHOST_STANDIN_LOG
 
-# sign: the real back-end over a demonstration store, against openssl with a
-# key and certificate of its own; both hash the same bytes.
+# sign: the real back-end over a demonstration store, against openssl with
+# the same signer's key and certificate over the same bytes.
 if [ -f "$sealwork" ] && [ -x "$top/scripts/make-demo-store.sh" ]; then
   export SEALWORK_HOME="$work/store"
   serial=$("$top/scripts/make-demo-store.sh" "$SEALWORK_HOME")
-  openssl req -x509 -newkey rsa:2048 -nodes -subj /CN=bench -days 1 \
-    -keyout "$work/key.pem" -out "$work/cert.pem" >/dev/null 2>&1
+  cp "$SEALWORK_HOME/MY/demo-signer.crt" "$work/cert.pem"
+  cp "$SEALWORK_HOME/MY/demo-signer.key" "$work/key.pem"
   for mib in 1 10 50; do
     head -c $((mib << 20)) /dev/urandom > "$work/doc$mib"
     {
