@@ -12,6 +12,9 @@ wineserver=/usr/lib/wine/wineserver
 
 work=$(mktemp -d)
 export WINEPREFIX="$work/prefix"
+# Wine keeps its server's socket folder under TMPDIR; the suite's folders go
+# there too, and all goes when the run ends.
+export TMPDIR="$work"
 # Wine's own messages would land in the host's stderr, which the suite
 # compares byte for byte. Mono and Gecko are of no use to a console program.
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
