@@ -52,10 +52,8 @@ Status Sign(const char* serial, const unsigned char* data, uint32_t count,
     return Status::Refuse(kBadArgument, "The data is larger than 2 GiB.");
   }
   Store store;
-  Status status = OpenStore(kPersonalStore, &store);
-  if (!status.ok()) return status;
   const StoredCertificate* signer = nullptr;
-  status = FindKeyHolder(store, serial, &signer);
+  Status status = FindPersonalKeyHolder(serial, &store, &signer);
   if (!status.ok()) return status;
   std::string der;
   status = SignDetached(*signer, data, count, &der);

@@ -89,6 +89,13 @@ Status FindBySerial(const Store& store, const char* serial,
   return Status{};
 }
 
+Status FindPersonalKeyHolder(const char* serial, Store* store,
+                             const StoredCertificate** found) {
+  const Status status = OpenStore(kPersonalStore, store);
+  if (!status.ok()) return status;
+  return FindKeyHolder(*store, serial, found);
+}
+
 Status FindKeyHolder(const Store& store, const char* serial,
                      const StoredCertificate** found) {
   const StoredCertificate* entry = nullptr;

@@ -32,6 +32,11 @@ Status FindBySerial(const Store& store, const char* serial,
 Status FindKeyHolder(const Store& store, const char* serial,
                      const StoredCertificate** found);
 
+// Opens the personal store "MY" into `*store` and finds its key holder for
+// `serial` there, as FindKeyHolder; `*found` points into `*store`.
+Status FindPersonalKeyHolder(const char* serial, Store* store,
+                             const StoredCertificate** found);
+
 }  // namespace sealwork
 
 #endif  // SEALHOST_BACKENDS_SEALWORK_SERIAL_H_

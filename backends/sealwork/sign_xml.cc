@@ -18,10 +18,8 @@ Status SignXml(const char* serial, const char* xpath, const char* message,
     return Status::Refuse(kBadArgument, "The result address is null.");
   }
   Store store;
-  Status status = OpenStore(kPersonalStore, &store);
-  if (!status.ok()) return status;
   const StoredCertificate* signer = nullptr;
-  status = FindKeyHolder(store, serial, &signer);
+  Status status = FindPersonalKeyHolder(serial, &store, &signer);
   if (!status.ok()) return status;
   XmlDocPtr document;
   status = ParseMessage(message, count, &document);
@@ -33,10 +31,7 @@ Status SignXml(const char* serial, const char* xpath, const char* message,
   if (!status.ok()) return status;
   status = SignElement(document.get(), element, *signer);
   if (!status.ok()) return status;
-  std::string text;
-  status = SerializeMessage(document.get(), &text);
-  if (!status.ok()) return status;
-  return HandOver(text.data(), text.size(), false, out, out_count);
+  return HandOverMessage(document.get(), false, out, out_count);
 }
 
 }  // namespace

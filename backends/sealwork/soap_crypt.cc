@@ -34,10 +34,8 @@ Status ParseRecipient(const unsigned char* der, uint32_t count, X509Ptr* out) {
 
 Status SignBody(xmlDocPtr document, xmlNodePtr body, const char* serial) {
   Store store;
-  Status status = OpenStore(kPersonalStore, &store);
-  if (!status.ok()) return status;
   const StoredCertificate* signer = nullptr;
-  status = FindKeyHolder(store, serial, &signer);
+  Status status = FindPersonalKeyHolder(serial, &store, &signer);
   if (!status.ok()) return status;
   status = RegisterWsuIds(document);
   if (!status.ok()) return status;
@@ -74,10 +72,7 @@ Status Encrypt(const char* message, uint32_t count, char** out,
   }
   status = EncryptContent(document.get(), body, recipient.get());
   if (!status.ok()) return status;
-  std::string text;
-  status = SerializeMessage(document.get(), &text);
-  if (!status.ok()) return status;
-  return HandOver(text.data(), text.size(), true, out, out_count);
+  return HandOverMessage(document.get(), true, out, out_count);
 }
 
 Status Decrypt(const char* message, uint32_t count, char** out,
@@ -88,10 +83,8 @@ Status Decrypt(const char* message, uint32_t count, char** out,
   Status status = CheckUtf8(encoding);
   if (!status.ok()) return status;
   Store store;
-  status = OpenStore(kPersonalStore, &store);
-  if (!status.ok()) return status;
   const StoredCertificate* recipient = nullptr;
-  status = FindKeyHolder(store, serial, &recipient);
+  status = FindPersonalKeyHolder(serial, &store, &recipient);
   if (!status.ok()) return status;
   XmlDocPtr document;
   status = ParseMessage(message, count, &document);
@@ -105,10 +98,7 @@ Status Decrypt(const char* message, uint32_t count, char** out,
   if (!status.ok()) return status;
   status = VerifyElementSignature(document.get(), body, store);
   if (!status.ok()) return status;
-  std::string text;
-  status = SerializeMessage(document.get(), &text);
-  if (!status.ok()) return status;
-  return HandOver(text.data(), text.size(), true, out, out_count);
+  return HandOverMessage(document.get(), true, out, out_count);
 }
 
 }  // namespace

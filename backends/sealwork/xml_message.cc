@@ -128,4 +128,12 @@ Status SerializeMessage(xmlDocPtr document, std::string* text) {
   return Status{};
 }
 
+Status HandOverMessage(xmlDocPtr document, bool count_terminator, char** out,
+                       uint32_t* out_count) {
+  std::string text;
+  const Status status = SerializeMessage(document, &text);
+  if (!status.ok()) return status;
+  return HandOver(text.data(), text.size(), count_terminator, out, out_count);
+}
+
 }  // namespace sealwork

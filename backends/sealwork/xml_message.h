@@ -38,6 +38,10 @@ Status SelectOneElement(xmlDocPtr document, const char* xpath,
 // Sets `*text` to `document` written as UTF-8 with an XML declaration.
 Status SerializeMessage(xmlDocPtr document, std::string* text);
 
+// Hands `document`, serialized, to the host as HandOver does.
+Status HandOverMessage(xmlDocPtr document, bool count_terminator, char** out,
+                       uint32_t* out_count);
+
 }  // namespace sealwork
 
 #endif  // SEALHOST_BACKENDS_SEALWORK_XML_MESSAGE_H_
