@@ -1,0 +1,144 @@
+// SOAP 1.1 messages signed and encrypted for one recipient, and opened again.
+#include "backends/sealwork/library_call.h"
+#include "backends/sealwork/serial.h"
+#include "backends/sealwork/soap.h"
+#include "backends/sealwork/store.h"
+#include "backends/sealwork/xml_encryption.h"
+#include "backends/sealwork/xml_message.h"
+#include "backends/sealwork/xml_signature.h"
+
+#define SEALHOST_LIBRARY_EXPORTS
+#include "host/commands/sealwork.h"
+
+namespace sealwork {
+namespace {
+
+// The meaning of CryptHlpSoap11Encrypt's flags.
+enum EncryptFlags : int32_t {
+  kEncryptOnly = 0,        // the Body is encrypted, not signed
+  kSignThenEncrypt = 1,    // the Body is signed, then its content encrypted
+};
+
+Status ParseRecipient(const unsigned char* der, uint32_t count, X509Ptr* out) {
+  const unsigned char* cursor = der;
+  if (der != nullptr && count != 0 && count <= static_cast<uint32_t>(INT32_MAX)) {
+    out->reset(d2i_X509(nullptr, &cursor, static_cast<long>(count)));
+  }
+  if (!*out || cursor != der + count) {
+    return Status::Refuse(kBadMessage,
+                          "The recipient certificate is not one DER-encoded "
+                          "X.509 certificate." + OpenSslReason());
+  }
+  return Status{};
+}
+
+Status SignBody(xmlDocPtr document, xmlNodePtr body, const char* serial) {
+  Store store;
+  Status status = OpenStore(kPersonalStore, &store);
+  if (!status.ok()) return status;
+  const StoredCertificate* signer = nullptr;
+  status = FindKeyHolder(store, serial, &signer);
+  if (!status.ok()) return status;
+  status = RegisterWsuIds(document);
+  if (!status.ok()) return status;
+  return SignElement(document, body, *signer);
+}
+
+Status Encrypt(const char* message, uint32_t count, char** out,
+               uint32_t* out_count, const char* serial, const char* encoding,
+               const unsigned char* certificate, uint32_t certificate_count,
+               int32_t flags) {
+  if (out == nullptr || out_count == nullptr) {
+    return Status::Refuse(kBadArgument, "The result address is null.");
+  }
+  if (flags != kEncryptOnly && flags != kSignThenEncrypt) {
+    return Status::Refuse(kBadArgument,
+                          "The encryption flags " + std::to_string(flags) +
+                              " are unknown; 1 signs the Body before "
+                              "encrypting it, 0 only encrypts it.");
+  }
+  Status status = CheckUtf8(encoding);
+  if (!status.ok()) return status;
+  X509Ptr recipient;
+  status = ParseRecipient(certificate, certificate_count, &recipient);
+  if (!status.ok()) return status;
+  XmlDocPtr document;
+  status = ParseMessage(message, count, &document);
+  if (!status.ok()) return status;
+  xmlNodePtr body = nullptr;
+  status = FindSoapBody(document.get(), &body);
+  if (!status.ok()) return status;
+  if (flags == kSignThenEncrypt) {
+    status = SignBody(document.get(), body, serial);
+    if (!status.ok()) return status;
+  }
+  status = EncryptContent(document.get(), body, recipient.get());
+  if (!status.ok()) return status;
+  std::string text;
+  status = SerializeMessage(document.get(), &text);
+  if (!status.ok()) return status;
+  return HandOver(text.data(), text.size(), true, out, out_count);
+}
+
+Status Decrypt(const char* message, uint32_t count, char** out,
+               uint32_t* out_count, const char* serial, const char* encoding) {
+  if (out == nullptr || out_count == nullptr) {
+    return Status::Refuse(kBadArgument, "The result address is null.");
+  }
+  Status status = CheckUtf8(encoding);
+  if (!status.ok()) return status;
+  Store store;
+  status = OpenStore(kPersonalStore, &store);
+  if (!status.ok()) return status;
+  const StoredCertificate* recipient = nullptr;
+  status = FindKeyHolder(store, serial, &recipient);
+  if (!status.ok()) return status;
+  XmlDocPtr document;
+  status = ParseMessage(message, count, &document);
+  if (!status.ok()) return status;
+  xmlNodePtr body = nullptr;
+  status = FindSoapBody(document.get(), &body);
+  if (!status.ok()) return status;
+  status = DecryptContent(body, *recipient);
+  if (!status.ok()) return status;
+  status = RegisterWsuIds(document.get());
+  if (!status.ok()) return status;
+  status = VerifyElementSignature(document.get(), body, store);
+  if (!status.ok()) return status;
+  std::string text;
+  status = SerializeMessage(document.get(), &text);
+  if (!status.ok()) return status;
+  return HandOver(text.data(), text.size(), true, out, out_count);
+}
+
+}  // namespace
+}  // namespace sealwork
+
+extern "C" SEALHOST_LIBRARY_API int32_t SEALHOST_LIBRARY_CALL
+CryptHlpSoap11Encrypt(const char* message, uint32_t messageCount,
+                      char** outResult, uint32_t* outResultCount,
+                      const char* serialNumber, const char* encoding,
+                      const unsigned char* certificate,
+                      uint32_t certificateCount, int32_t flags,
+                      char** outFailureText) {
+  using namespace sealwork;
+  LibraryCall call;
+  if (!call.ready().ok()) return Report(call.ready(), outFailureText);
+  return Report(Encrypt(message, messageCount, outResult, outResultCount,
+                        serialNumber, encoding, certificate, certificateCount,
+                        flags),
+                outFailureText);
+}
+
+extern "C" SEALHOST_LIBRARY_API int32_t SEALHOST_LIBRARY_CALL
+CryptHlpSoap11Decrypt(const char* message, uint32_t messageCount,
+                      char** outResult, uint32_t* outResultCount,
+                      const char* serialNumber, const char* encoding,
+                      char** outFailureText) {
+  using namespace sealwork;
+  LibraryCall call;
+  if (!call.ready().ok()) return Report(call.ready(), outFailureText);
+  return Report(Decrypt(message, messageCount, outResult, outResultCount,
+                        serialNumber, encoding),
+                outFailureText);
+}
