@@ -26,8 +26,10 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebIn
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 # The fuzzers' own process: a finding aborts it so that libFuzzer keeps the
-# input; leaks of the harness itself are findings as well.
-export ASAN_OPTIONS=abort_on_error=1:allocator_may_return_null=1:detect_leaks=1
+# input; leaks of the harness itself are findings as well. The shared
+# sanitizer runtime (see the top CMakeLists.txt) loads after libFuzzer's
+# dependencies, which ASan would otherwise refuse.
+export ASAN_OPTIONS=abort_on_error=1:allocator_may_return_null=1:detect_leaks=1:verify_asan_link_order=0
 export UBSAN_OPTIONS=abort_on_error=1:print_stacktrace=1
 
 status=0
