@@ -11,14 +11,18 @@
 //   byte 0 / 3 % 8:    an index into kScenarios
 // An empty input is skipped.
 //
-// libFuzzer sees the coverage of this process only, not the host's: the
-// mutations are guided by the seeds alone. AFL++ could instrument the host
-// itself, but then the frame checks below would have to live in the host.
+// libFuzzer sees the coverage of this process only, not the host's, so the
+// outcome of each run is turned into coverage here (noteOutcome): an input
+// that reaches a result code or a trace length not seen before with its
+// delivery is kept.
+// AFL++ could instrument the host itself, but it judges a run by its signal
+// alone; the frame checks below would have to move into the host.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -120,6 +124,30 @@ sealhost_test::ChildRun hostRun(Delivery delivery, const std::string& request) {
   return run;
 }
 
+// Outcome counters that libFuzzer reads as coverage of its own (the section
+// name is its convention): one per delivery and result code (codes folded
+// into kResultSlots), and one per delivery and order of magnitude of the
+// trace's line count, which grows as a request gets further into a command.
+constexpr size_t kResultSlots = 61;
+constexpr size_t kTraceSlots = 8;
+constexpr size_t kDeliveries = 3;
+__attribute__((used, section("__libfuzzer_extra_counters")))
+uint8_t outcomeCounters[kDeliveries][kResultSlots + kTraceSlots];
+
+size_t traceSlot(const std::string& trace) {
+  size_t lines = static_cast<size_t>(std::count(trace.begin(), trace.end(), '\n'));
+  size_t slot = 0;
+  while (lines > 1 && slot + 1 < kTraceSlots) lines /= 2, ++slot;
+  return slot;
+}
+
+void noteOutcome(Delivery delivery, int32_t result, const std::string& trace) {
+  uint8_t* counters = outcomeCounters[static_cast<size_t>(delivery)];
+  const uint32_t code = static_cast<uint32_t>(result);
+  counters[code % kResultSlots] = 1;
+  counters[kResultSlots + traceSlot(trace)] = 1;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -135,6 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t result = 0;
   const std::string problem = responseProblem(run, &result);
   if (!problem.empty()) fail(problem, run);
+  noteOutcome(delivery, result, run.err);
   if (result == 0 && !folder.temporaryFolderIsEmpty())
     fail("a temporary file is left after result 0", run);
   return 0;

@@ -13,6 +13,7 @@
 
 #include "gtest/gtest.h"
 #include "tests/e2e/host_run.h"
+#include "tests/support/host_under_test.h"
 
 namespace sealhost_test {
 namespace {
@@ -20,6 +21,10 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kEmptyDocument = "JSON parse error: The document is empty. (0)";
+
+// The FIFO, /proc and file-mode cases speak of this system's files; a host
+// under a launcher (wine64) sees them through its own emulation.
+bool hostSeesPosixFiles() { return hostCommand().size() == 1; }
 
 class FaultTest : public testing::Test {
  protected:
@@ -52,6 +57,7 @@ TEST_F(FaultTest, ClosedStandardOutputStillEndsWithTheResult) {
 
 // A FIFO ends when its only writer closes it, here before writing a byte.
 TEST_F(FaultTest, AFifoWhoseWriterWritesNothingIsTheEmptyDocument) {
+  if (!hostSeesPosixFiles()) GTEST_SKIP() << "the host runs under a launcher";
   const std::string fifo = host.folder() + "/request.fifo";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] {
@@ -69,10 +75,12 @@ TEST_F(FaultTest, AFifoWhoseWriterWritesNothingIsTheEmptyDocument) {
 // Opened, but every read fails (EIO: nothing is mapped at offset 0 of the
 // process's own memory). This holds for root too, whom file modes do not stop.
 TEST_F(FaultTest, AFileWhoseReadsFailIsTheEmptyDocument) {
+  if (!hostSeesPosixFiles()) GTEST_SKIP() << "the host runs under a launcher";
   expectEmptyDocument(host.run({"file", "/proc/self/mem"}, ""), "/proc/self/mem");
 }
 
 TEST_F(FaultTest, AFileWithoutReadPermissionIsTheEmptyDocument) {
+  if (!hostSeesPosixFiles()) GTEST_SKIP() << "the host runs under a launcher";
   if (geteuid() == 0) GTEST_SKIP() << "file modes do not stop root from reading";
   const std::string path = host.folder() + "/locked.json";
   std::ofstream(path) << "{\"command\":\"version\"}";
