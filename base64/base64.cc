@@ -1,6 +1,7 @@
 #include "base64/base64.h"
 
 #include <stddef.h>
+#include <string.h>
 
 #include <algorithm>
 #include <array>
@@ -28,57 +29,153 @@ constexpr std::array<uint8_t, 256> kDecodeTable = makeDecodeTable();
 
 constexpr uint64_t kMaxCount = std::numeric_limits<uint32_t>::max();
 
-void encodeGroup(const unsigned char* in, char* out) {
+// Two characters for each 12-bit value, so one lookup makes half a group.
+struct CharPairs {
+  char pair[4096][2];
+};
+constexpr CharPairs makeCharPairs() {
+  CharPairs pairs{};
+  for (int v = 0; v < 4096; ++v) {
+    pairs.pair[v][0] = base64Chars[v >> 6];
+    pairs.pair[v][1] = base64Chars[v & 63];
+  }
+  return pairs;
+}
+constexpr CharPairs kCharPairs = makeCharPairs();
+
+// Four characters of the three bytes at `in`.
+inline void encodeGroup(const unsigned char* in, char* out) {
   const uint32_t bits = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
-  out[0] = base64Chars[bits >> 18];
-  out[1] = base64Chars[(bits >> 12) & 63];
-  out[2] = base64Chars[(bits >> 6) & 63];
-  out[3] = base64Chars[bits & 63];
+  memcpy(out, kCharPairs.pair[bits >> 12], 2);
+  memcpy(out + 2, kCharPairs.pair[bits & 0xFFF], 2);
+}
+
+// Sixteen characters of the twelve bytes at `in`, unrolled so that the loads
+// of one group overlap the lookups of the others.
+inline void encodeFourGroups(const unsigned char* in, char* out) {
+  encodeGroup(in, out);
+  encodeGroup(in + 3, out + 4);
+  encodeGroup(in + 6, out + 8);
+  encodeGroup(in + 9, out + 12);
+}
+
+bool inAlphabet(char c) {
+  return kDecodeTable[static_cast<unsigned char>(c)] != kNotInAlphabet;
+}
+
+// Each character's 6 bits already in their place among a group's three
+// bytes, one table per position in the group, laid out so that the union of
+// a group's four values, stored as 4 bytes in this machine's byte order,
+// puts the group's three bytes first. A character outside the alphabet sets
+// the fourth byte, so one test of the union finds it.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kBigEndian = true;
+#else
+constexpr bool kBigEndian = false;  // x86, ARM, and every Windows target
+#endif
+constexpr uint32_t kRejected = kBigEndian ? 0x000000FF : 0xFF000000;
+
+constexpr uint32_t inMemoryOrder(uint32_t bits) {
+  return kBigEndian ? bits << 8
+                    : (bits >> 16 & 0xFF) | (bits & 0xFF00) | (bits & 0xFF) << 16;
+}
+
+struct PlacedValues {
+  uint32_t place[4][256];
+};
+constexpr PlacedValues makePlacedValues() {
+  PlacedValues values{};
+  for (int p = 0; p < 4; ++p)
+    for (int c = 0; c < 256; ++c)
+      values.place[p][c] =
+          kDecodeTable[c] == kNotInAlphabet
+              ? kRejected
+              : inMemoryOrder(uint32_t{kDecodeTable[c]} << (18 - 6 * p));
+  return values;
+}
+constexpr PlacedValues kPlaced = makePlacedValues();
+
+inline uint32_t groupBits(const unsigned char* in) {
+  return kPlaced.place[0][in[0]] | kPlaced.place[1][in[1]] |
+         kPlaced.place[2][in[2]] | kPlaced.place[3][in[3]];
+}
+
+// Writes the group's three bytes and a zero byte at `out`, which has room for
+// four; the zero is the next group's to overwrite or lies past the data.
+inline void storeGroup(uint32_t bits, unsigned char* out) { memcpy(out, &bits, 4); }
+
+// Decodes the four characters at `in` to three bytes at `out`, unless one
+// of them is outside the alphabet: then it writes nothing and says false.
+inline bool decodeGroup(const unsigned char* in, unsigned char* out) {
+  const uint32_t bits = groupBits(in);
+  if (bits & kRejected) return false;
+  storeGroup(bits, out);
+  return true;
+}
+
+// The same for sixteen characters and twelve bytes, all or nothing.
+inline bool decodeFourGroups(const unsigned char* in, unsigned char* out) {
+  const uint32_t b0 = groupBits(in), b1 = groupBits(in + 4),
+                 b2 = groupBits(in + 8), b3 = groupBits(in + 12);
+  if ((b0 | b1 | b2 | b3) & kRejected) return false;
+  storeGroup(b0, out);
+  storeGroup(b1, out + 3);
+  storeGroup(b2, out + 6);
+  storeGroup(b3, out + 9);
+  return true;
 }
 
 }  // namespace
 
-std::string base64Encode(const unsigned char* bytes, uint32_t count) {
+uint32_t base64EncodedLength(uint32_t count) {
   const uint64_t length = 4 * ((uint64_t{count} + 2) / 3);
   if (length > kMaxCount)
     throw std::length_error("base64Encode: text longer than 4 GiB");
-  std::string text(static_cast<size_t>(length), '\0');
-  char* out = text.data();
-  const uint32_t whole = count - count % 3;
-  for (uint32_t i = 0; i < whole; i += 3, out += 4) encodeGroup(bytes + i, out);
-  const uint32_t left = count - whole;
+  return static_cast<uint32_t>(length);
+}
+
+void base64EncodeTo(const unsigned char* bytes, uint32_t count, char* out) {
+  const unsigned char* const whole = bytes + (count - count % 3);
+  for (; whole - bytes >= 12; bytes += 12, out += 16) encodeFourGroups(bytes, out);
+  for (; bytes != whole; bytes += 3, out += 4) encodeGroup(bytes, out);
+  const uint32_t left = count % 3;
   if (left > 0) {
-    const unsigned char last[3] = {bytes[whole],
-                                   left == 2 ? bytes[whole + 1] : uint8_t{0}, 0};
+    const unsigned char last[3] = {bytes[0], left == 2 ? bytes[1] : uint8_t{0}, 0};
     encodeGroup(last, out);
     out[3] = '=';
     if (left == 1) out[2] = '=';
   }
+}
+
+namespace {
+
+void plainResize(std::string& storage, size_t size) { storage.resize(size); }
+
+}  // namespace
+
+std::string base64Encode(const unsigned char* bytes, uint32_t count) {
+  return base64Encode(bytes, count, plainResize);
+}
+
+std::string base64Encode(const unsigned char* bytes, uint32_t count,
+                         SizeStorage sizeStorage) {
+  std::string text;
+  sizeStorage(text, base64EncodedLength(count));
+  base64EncodeTo(bytes, count, text.data());
   return text;
 }
 
-ByteString base64Decode(std::string_view text) {
-  // Past this many characters the data could no longer be counted in 32 bits.
-  constexpr uint64_t kLongestText = 4 * ((kMaxCount + 2) / 3) + 1;
-  const std::string_view countable = text.substr(0, static_cast<size_t>(
-      std::min<uint64_t>(text.size(), kLongestText)));
-  // Sized once for the longest possible result and cut to what was decoded:
-  // the bytes past the end of the data are never written.
-  ByteString decoded;
-  decoded.storage.resize(countable.size() / 4 * 3 + 2);
-  unsigned char* const begin = reinterpret_cast<unsigned char*>(decoded.storage.data());
+size_t base64DecodeRoom(size_t length) { return length / 4 * 3 + 2; }
+
+size_t base64DecodeTo(std::string_view text, unsigned char* const begin) {
   unsigned char* out = begin;
-  const unsigned char* in = reinterpret_cast<const unsigned char*>(countable.data());
-  const unsigned char* const end = in + countable.size();
-  for (; end - in >= 4; in += 4, out += 3) {
-    const uint32_t v0 = kDecodeTable[in[0]], v1 = kDecodeTable[in[1]],
-                   v2 = kDecodeTable[in[2]], v3 = kDecodeTable[in[3]];
-    if ((v0 | v1 | v2 | v3) & 0x80) break;  // only kNotInAlphabet has bit 7
-    const uint32_t bits = (v0 << 18) | (v1 << 12) | (v2 << 6) | v3;
-    out[0] = static_cast<unsigned char>(bits >> 16);
-    out[1] = static_cast<unsigned char>(bits >> 8);
-    out[2] = static_cast<unsigned char>(bits);
+  const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());
+  const unsigned char* const end = in + text.size();
+  while (end - in >= 16 && decodeFourGroups(in, out)) {
+    in += 16;
+    out += 12;
   }
+  for (; end - in >= 4 && decodeGroup(in, out); in += 4) out += 3;
   // The last group: up to three accepted characters before the data end.
   uint32_t tail[3] = {0, 0, 0};
   size_t k = 0;
@@ -88,9 +185,47 @@ ByteString base64Decode(std::string_view text) {
   }
   if (k >= 2) *out++ = static_cast<unsigned char>((tail[0] << 2) | (tail[1] >> 4));
   if (k == 3) *out++ = static_cast<unsigned char>((tail[1] << 4) | (tail[2] >> 2));
-  if (countable.size() < text.size() && in + k == end &&
-      kDecodeTable[static_cast<unsigned char>(text[countable.size()])] != kNotInAlphabet)
+  return static_cast<size_t>(out - begin);
+}
+
+namespace {
+
+// Past this many characters the data could no longer be counted in 32 bits.
+constexpr uint64_t kLongestText = 4 * ((kMaxCount + 2) / 3) + 1;
+
+std::string_view countablePart(std::string_view text) {
+  return text.substr(0, static_cast<size_t>(std::min<uint64_t>(text.size(), kLongestText)));
+}
+
+// A full count means every whole group was accepted; the data go on past
+// the countable text when its lone last character and the next one are
+// accepted too.
+void checkCount(std::string_view text, std::string_view countable, size_t count) {
+  if (countable.size() < text.size() && count == kMaxCount &&
+      inAlphabet(countable.back()) && inAlphabet(text[countable.size()]))
     throw std::length_error("base64Decode: data longer than 4 GiB");
-  decoded.storage.resize(static_cast<size_t>(out - begin));
+}
+
+}  // namespace
+
+ByteString base64Decode(std::string_view text) {
+  const std::string_view countable = countablePart(text);
+  // Sized once for the longest possible result and cut to what was decoded.
+  ByteString decoded;
+  decoded.storage.resize(base64DecodeRoom(countable.size()));
+  const size_t count = base64DecodeTo(
+      countable, reinterpret_cast<unsigned char*>(decoded.storage.data()));
+  checkCount(text, countable, count);
+  decoded.storage.resize(count);
   return decoded;
+}
+
+uint32_t base64DecodeInPlace(char* text, size_t length) {
+  const std::string_view whole(text, length);
+  const std::string_view countable = countablePart(whole);
+  const size_t count =
+      base64DecodeTo(countable, reinterpret_cast<unsigned char*>(text));
+  checkCount(whole, countable, count);
+  text[count] = '\0';
+  return static_cast<uint32_t>(count);
 }

@@ -103,4 +103,39 @@ TEST(Base64RoundTrip, EveryByteValueAndEveryLengthUpTo300) {
   }
 }
 
+// In place, every length and every stop must give what the copying decoder
+// gives, followed by its zero byte, with nothing written past the text.
+TEST(Base64DecodeInPlace, GivesTheCopyingDecodersBytes) {
+  std::vector<std::string> texts = {"", "Y", "YQ", "YQ=", "YWJj\nZGVm", "YW-J", "=AAA"};
+  for (size_t n = 0; n <= 100; ++n) {
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i) bytes.push_back(static_cast<char>(i * 53 + n));
+    const std::string text = encodeText(bytes);
+    texts.push_back(text);
+    texts.push_back(text.substr(0, text.size() / 2) + "*" + text.substr(text.size() / 2));
+  }
+  for (const std::string& text : texts) {
+    std::string buffer = text + '\0' + "guard";
+    const uint32_t count = base64DecodeInPlace(&buffer[0], text.size());
+    ASSERT_EQ(buffer.substr(0, count), decodeText(text)) << text;
+    EXPECT_EQ(buffer[count], '\0') << text;
+    EXPECT_EQ(buffer.substr(text.size()), std::string(1, '\0') + "guard") << text;
+  }
+}
+
+// A caller's sizing decides where the text lives; it is asked once, for the
+// final length, and the text does not change.
+std::vector<size_t> askedSizes;
+void recordingResize(std::string& storage, size_t size) {
+  askedSizes.push_back(size);
+  storage.resize(size);
+}
+
+TEST(Base64Storage, IsSizedOnceByTheCallersResize) {
+  askedSizes.clear();
+  const unsigned char bytes[] = {'a', 'b', 'c', 'd'};
+  EXPECT_EQ(base64Encode(bytes, 4, recordingResize), "YWJjZA==");
+  EXPECT_EQ(askedSizes, std::vector<size_t>{8});
+}
+
 }  // namespace

@@ -36,14 +36,17 @@ bool isFileMode(int argc, char** argv) {
                                            program + " file <input-json-file>");
 }
 
+RequestBytes readRequest(int argc, char** argv) {
+  if (!isFileMode(argc, argv)) return readRequestFrame();
+  if (argc <= 2) usageError(argv[0]);
+  return readRequestFile(argv[2]);
+}
+
 int serveRequest(int argc, char** argv) {
+  // The request's strings live in its bytes: they go first, to end last.
+  RequestBytes bytes = readRequest(argc, argv);
   rapidjson::Document request;
-  if (isFileMode(argc, argv)) {
-    if (argc <= 2) usageError(argv[0]);
-    parseRequest(request, readRequestFile(argv[2]));
-  } else {
-    parseRequest(request, readRequestFrame());
-  }
+  parseRequest(request, bytes);
   return dispatchCommand(request);
 }
 

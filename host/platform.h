@@ -3,6 +3,7 @@
 #ifndef SEALHOST_HOST_PLATFORM_H_
 #define SEALHOST_HOST_PLATFORM_H_
 
+#include <stddef.h>
 #include <stdio.h>
 
 #include <string>
@@ -31,5 +32,18 @@ std::u16string widenPath(const std::string& path);
 
 // Removes the file; a failure is not reported.
 void deleteFile(const std::string& path);
+
+// Asks that the memory of the `size` bytes at `data`, not yet written, be
+// backed by large pages where the system offers them: on Linux
+// madvise(MADV_HUGEPAGE) over every page it touches, so that the first write
+// of a large buffer costs a fraction of the faults of small pages. Does
+// nothing for buffers under a large page, nor on Windows. Never fails: advice
+// that is refused leaves the memory as it was.
+void adviseLargePages(void* data, size_t size);
+
+// Resizes the empty `text` to `size` zero characters, its storage asked for
+// once at that size and advised as adviseLargePages says before the first
+// write. Throws std::bad_alloc when memory runs out.
+void resizeLarge(std::string& text, size_t size);
 
 #endif  // SEALHOST_HOST_PLATFORM_H_

@@ -1,7 +1,9 @@
 #include <errno.h>
 #include <signal.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -45,3 +47,31 @@ std::u16string widenPath(const std::string& path) {
 }
 
 void deleteFile(const std::string& path) { unlink(path.c_str()); }
+
+namespace {
+
+constexpr size_t kLargePage = size_t{2} << 20;
+
+}  // namespace
+
+void adviseLargePages(void* data, size_t size) {
+#ifdef MADV_HUGEPAGE
+  if (size < kLargePage) return;
+  // Every page the buffer touches, so that a mapping of its own (as malloc
+  // makes for large blocks) keeps one set of flags: split in two, it could
+  // no longer grow in place by mremap, and realloc would copy it.
+  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size + page - 1) & ~(page - 1);
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)size;
+#endif
+}
+
+void resizeLarge(std::string& text, size_t size) {
+  text.reserve(size);
+  adviseLargePages(text.data(), size);
+  text.resize(size);
+}

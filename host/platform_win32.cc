@@ -34,3 +34,11 @@ std::u16string widenPath(const std::string& path) {
 }
 
 void deleteFile(const std::string& path) { DeleteFileA(path.c_str()); }
+
+// Large pages need a privilege that a user's process lacks: no advice here.
+void adviseLargePages(void*, size_t) {}
+
+void resizeLarge(std::string& text, size_t size) {
+  text.reserve(size);
+  text.resize(size);
+}

@@ -3,6 +3,7 @@
 #include <inttypes.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <new>
@@ -26,11 +27,14 @@ constexpr size_t kRecursiveParseDepth = 1000;
 // more than this until the bytes themselves come.
 constexpr size_t kFirstCapacity = size_t{1} << 20;
 
+// A large request gets large pages for the room not written yet. The advice
+// covers the whole block, so that its next growth stays in place.
 void growTo(RequestBytes& bytes, size_t capacity) {
   void* grown = realloc(bytes.data.get(), capacity + 1);
   if (!grown) throw std::bad_alloc();
   bytes.data.release();
   bytes.data.reset(static_cast<char*>(grown));
+  adviseLargePages(bytes.data.get(), capacity + 1);
 }
 
 // Reads from `stream` until `limit` bytes, its end or an error. Room for the
@@ -85,14 +89,27 @@ size_t sizeHint(FILE* file) {
 // RapidJSON 1.1.0 calls an unescaped control character in a string an invalid
 // escape; at such an offset the request holds the control character itself,
 // where a real invalid escape has its backslash.
-unsigned parseErrorCode(const rapidjson::Document& document,
-                        const RequestBytes& bytes) {
-  const unsigned code = document.GetParseError();
-  const size_t offset = document.GetErrorOffset();
+//
+// The parse runs in place, where no byte at or after the error's offset has
+// been written yet, so the check reads the request as it came.
+unsigned parseErrorCode(unsigned code, size_t offset, const RequestBytes& bytes) {
   if (code == rapidjson::kParseErrorStringEscapeInvalid && offset < bytes.count &&
       static_cast<unsigned char>(bytes.data[offset]) < 0x20)
     return rapidjson::kParseErrorStringInvalidEncoding;
   return code;
+}
+
+// RapidJSON's stream over a counted text skips each byte of a UTF-8
+// byte-order mark that stands in its place, one by one (EF BB BF, and so
+// also EF BF or a lone BB); its offsets count the skipped bytes. The
+// in-place parse skips nothing, so the same bytes are skipped here.
+size_t byteOrderMarkBytes(const RequestBytes& bytes) {
+  static const unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};
+  size_t skipped = 0;
+  for (unsigned char byte : kMark)
+    if (skipped < bytes.count && static_cast<unsigned char>(bytes.data[skipped]) == byte)
+      ++skipped;
+  return skipped;
 }
 
 }  // namespace
@@ -102,7 +119,9 @@ RequestBytes readRequestFrame() {
   const uint32_t length = readFrameLength();
   trace("JSON len: %" PRIu32 "\n", length);
   RequestBytes bytes = readUpTo(stdin, length, kFirstCapacity);
-  trace("JSON: %s\n", bytes.data.get());
+  trace("JSON: ");
+  traceText(bytes.data.get(), strlen(bytes.data.get()));
+  trace("\n");
   return bytes;
 }
 
@@ -114,15 +133,25 @@ RequestBytes readRequestFile(const char* path) {
   return bytes;
 }
 
-void parseRequest(rapidjson::Document& document, const RequestBytes& bytes) {
+// In place: the document's strings are the request's own bytes, unescaped
+// where they stand, so a large request is neither copied nor moved. Every
+// verdict and offset is the one of the parse of a counted, read-only text:
+// the text ends at its first zero byte for both, the byte-order mark bytes
+// are skipped alike and counted back into the offset.
+void parseRequest(rapidjson::Document& document, RequestBytes& bytes) {
+  const size_t skipped = byteOrderMarkBytes(bytes);
+  char* const text = bytes.data.get() + skipped;
   if (nestingDepth(bytes.data.get(), bytes.count, kRecursiveParseDepth + 1) >
       kRecursiveParseDepth)
-    document.Parse<rapidjson::kParseIterativeFlag>(bytes.data.get(), bytes.count);
+    document.ParseInsitu<rapidjson::kParseIterativeFlag>(text);
   else
-    document.Parse(bytes.data.get(), bytes.count);
-  if (document.HasParseError())
-    exitWithError(kResultBadJson, parseErrorText(parseErrorCode(document, bytes),
-                                                 document.GetErrorOffset()));
+    document.ParseInsitu(text);
+  if (document.HasParseError()) {
+    const size_t offset = skipped + document.GetErrorOffset();
+    exitWithError(kResultBadJson,
+                  parseErrorText(parseErrorCode(document.GetParseError(), offset, bytes),
+                                 offset));
+  }
 }
 
 std::string parseErrorText(unsigned code, size_t offset) {

@@ -35,8 +35,10 @@ RequestBytes readRequestFile(const char* path);
 // mark skipped, strict JSON, nothing but whitespace after the root, a zero
 // byte ending the text). Ends the run through exitWithError with result 9 and
 // parseErrorText() when they are not valid JSON. Any nesting depth is
-// parsed without deep recursion.
-void parseRequest(rapidjson::Document& document, const RequestBytes& bytes);
+// parsed without deep recursion. The parse runs in place: it rewrites the
+// bytes, and the document's strings live in them, so `bytes` must outlive
+// `document`.
+void parseRequest(rapidjson::Document& document, RequestBytes& bytes);
 
 // "JSON parse error: <message> (<offset>)", the message being RapidJSON's
 // English text for `code` ("Unknown error." past the last code).

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "gtest/gtest.h"
+#include "rapidjson/stringbuffer.h"
+#include "rapidjson/writer.h"
 
 namespace {
 
@@ -45,6 +47,34 @@ TEST(CreateJsonResult, EscapesEachByteOfOutByTheTable) {
   for (const auto& s : singles)
     EXPECT_EQ(answer(0, s.out).frame.substr(4),
               "{\"out\":\"" + s.escaped + "\",\"result\":0}") << s.escaped;
+}
+
+std::string writersJson(int32_t result, const std::string& out) {
+  rapidjson::StringBuffer json;
+  rapidjson::Writer<rapidjson::StringBuffer> writer(json);
+  writer.StartObject();
+  writer.Key("out");
+  writer.String(out.c_str(), static_cast<rapidjson::SizeType>(out.size()));
+  writer.Key("result");
+  writer.Int(result);
+  writer.EndObject();
+  return json.GetString();
+}
+
+// An out without escapes is framed apart from the writer; the bytes must not
+// tell. Each byte value stands once at every place of an 8-byte word and
+// once in the tail after the last whole word.
+TEST(CreateJsonResult, EveryByteGivesTheWritersTextWhereverItStands) {
+  for (int byte = 1; byte < 256; ++byte) {
+    for (size_t at = 0; at < 9; ++at) {
+      std::string out(17, 'A');
+      out[at == 8 ? 16 : at + 8] = static_cast<char>(byte);
+      const std::string json = writersJson(-7, out);
+      ASSERT_EQ(answer(-7, out).frame,
+                lengthBytes(static_cast<uint32_t>(json.size())) + json)
+          << byte << " at " << at;
+    }
+  }
 }
 
 TEST(CreateJsonResult, TracesBothLinesAndFramesTheText) {

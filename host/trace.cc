@@ -9,3 +9,5 @@ void trace(const char* format, ...) {
   vfprintf(stderr, format, args);
   va_end(args);
 }
+
+void traceText(const char* text, size_t length) { fwrite(text, 1, length, stderr); }

@@ -2,6 +2,8 @@
 #ifndef SEALHOST_HOST_TRACE_H_
 #define SEALHOST_HOST_TRACE_H_
 
+#include <stddef.h>
+
 #if defined(__GNUC__)
 #  define SEALHOST_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
 #else
@@ -12,6 +14,12 @@
 // fixed text of the caller; its own line end, where it has one, ends the line.
 // Write errors are ignored: the trace never changes a run's outcome.
 void trace(const char* format, ...) SEALHOST_PRINTF_LIKE(1, 2);
+
+// Writes the `length` bytes at `text` to standard error as they are: the long
+// text of a trace line, between a trace() of its head and one of its end.
+// printf would pass a long text on in pieces of a few KiB, a write each;
+// this hands it over whole. Write errors are ignored.
+void traceText(const char* text, size_t length);
 
 // The "%s" form of a text that may be null, as the runtime library prints it.
 inline const char* orNull(const char* text) { return text ? text : "(null)"; }

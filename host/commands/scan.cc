@@ -32,7 +32,7 @@ ByteString readImage(const std::string& path) {
   if (size < 0 || static_cast<unsigned long>(size) > UINT32_MAX)
     throw std::runtime_error("scan: cannot tell the size of the scanned image " + path);
   ByteString image;
-  image.storage.resize(static_cast<size_t>(size));
+  resizeLarge(image.storage, static_cast<size_t>(size));
   rewind(file.get());
   // A file that shrank since its size was taken is answered as what was read.
   image.storage.resize(fread(image.storage.data(), 1, image.storage.size(), file.get()));
@@ -52,7 +52,7 @@ void scanToTemporaryFile(Response& response) {
   const ByteString image = readImage(path);
   deleteFile(path);
   trace("Temporary file deleted: %s\n", path.c_str());
-  response.out = base64Encode(image.data(), image.count());
+  response.out = base64Encode(image.data(), image.count(), resizeLarge);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <string.h>
+
 #include <exception>
 #include <string>
 
@@ -14,17 +16,21 @@ namespace {
 constexpr int32_t kExceptionCode = 100;
 constexpr int32_t kRefusalCode = 101;
 
-void signDecodedData(const char* serialNumber, const std::string& dataText,
-                     Response& response) {
-  // The decoded bytes are followed by one uncounted zero byte, as the library
-  // expects of its input.
-  const ByteString decoded = base64Decode(dataText);
+// `dataText` is the request's own "data" string, which nothing reads after
+// this command: it is decoded where it stands, so a large document costs no
+// second buffer of its size. The decoded bytes are followed by one uncounted
+// zero byte, as the library expects of its input.
+void signDecodedData(const char* serialNumber, char* dataText, Response& response) {
+  const uint32_t count = base64DecodeInPlace(dataText, strlen(dataText));
+  const unsigned char* const decoded = reinterpret_cast<unsigned char*>(dataText);
   unsigned char* signature = nullptr;
   uint32_t signatureCount = 0;
   char* failureText = nullptr;
-  trace("signCmsDetached: decodedData: %s\n", decoded.storage.c_str());
-  const int32_t code = CryptHlpSign(serialNumber, decoded.data(), decoded.count(),
-                                    &signature, &signatureCount, &failureText);
+  trace("signCmsDetached: decodedData: ");
+  traceText(dataText, strlen(dataText));
+  trace("\n");
+  const int32_t code = CryptHlpSign(serialNumber, decoded, count, &signature,
+                                    &signatureCount, &failureText);
   if (code == 0) {
     requireBytes(signature, signatureCount);
     response.out = base64Encode(signature, signatureCount);
@@ -41,9 +47,10 @@ void signDecodedData(const char* serialNumber, const std::string& dataText,
 }
 
 void signCmsDetached(const char* serialNumber, const char* data, Response& response) {
-  const std::string dataText = data;
   try {
-    signDecodedData(serialNumber, dataText, response);
+    // The document's strings are writable memory, the request's bytes
+    // themselves since the parse runs in place.
+    signDecodedData(serialNumber, const_cast<char*>(data), response);
   } catch (const std::exception& e) {
     trace("signCmsDetached: exception: %s\n", e.what());
     response.out = e.what();

@@ -3,6 +3,7 @@
 #define SEALHOST_TESTS_STANDINS_PLATFORM_H_
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 
@@ -14,9 +15,9 @@ namespace standin {
 // no such limit: nothing happens there.
 void lowerAddressSpaceLimit(uint64_t headroom);
 
-// Replaces the contents of the file at `path` (NUL-terminated 16-bit units)
-// with `bytes`. Returns false when the file cannot be written.
-bool writeFileAt(const char16_t* path, const std::string& bytes);
+// Opens the file at `path` (NUL-terminated 16-bit units) for writing in
+// binary, emptied or created. Returns null when it cannot.
+FILE* openForWritingAt(const char16_t* path);
 
 // Removes the file at `path`. Returns false when it cannot.
 bool removeFileAt(const char16_t* path);

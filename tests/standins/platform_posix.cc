@@ -42,13 +42,9 @@ void lowerAddressSpaceLimit(uint64_t headroom) {
   }
 }
 
-bool writeFileAt(const char16_t* path, const std::string& bytes) {
+FILE* openForWritingAt(const char16_t* path) {
   std::optional<std::string> name = unitsToBytes(path);
-  if (!name) return false;
-  FILE* file = fopen(name->c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return fclose(file) == 0 && written;
+  return name ? fopen(name->c_str(), "wb") : nullptr;
 }
 
 bool removeFileAt(const char16_t* path) {

@@ -15,12 +15,8 @@ const wchar_t* widePath(const char16_t* path) {
 
 void lowerAddressSpaceLimit(uint64_t) {}
 
-bool writeFileAt(const char16_t* path, const std::string& bytes) {
-  if (path == nullptr) return false;
-  FILE* file = _wfopen(widePath(path), L"wb");
-  if (file == nullptr) return false;
-  bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return fclose(file) == 0 && written;
+FILE* openForWritingAt(const char16_t* path) {
+  return path == nullptr ? nullptr : _wfopen(widePath(path), L"wb");
 }
 
 bool removeFileAt(const char16_t* path) {

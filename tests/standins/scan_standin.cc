@@ -23,6 +23,28 @@ std::string pathField(const char16_t* path) {
   return bytes ? standin::quoted(bytes->data(), bytes->size()) : "invalid";
 }
 
+bool writeFileAt(const char16_t* path, const std::string& bytes) {
+  FILE* file = standin::openForWritingAt(path);
+  if (file == nullptr) return false;
+  bool written = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return fclose(file) == 0 && written;
+}
+
+// Copies through one small buffer, so that a large image costs the stand-in
+// no memory of its size and the host's own use of memory shows alone.
+bool copyFileTo(const char16_t* path, const std::string& source) {
+  FILE* from = fopen(source.c_str(), "rb");
+  if (from == nullptr) return false;
+  FILE* to = standin::openForWritingAt(path);
+  bool copied = to != nullptr;
+  static char buffer[1 << 16];
+  for (size_t got; copied && (got = fread(buffer, 1, sizeof buffer, from)) > 0;)
+    copied = fwrite(buffer, 1, got, to) == got;
+  copied = copied && !ferror(from);
+  fclose(from);
+  return to != nullptr && fclose(to) == 0 && copied;
+}
+
 void complain(const char* what, const char16_t* path) {
   fprintf(stderr, "stand-in: cannot %s the scan file %s\n", what,
           pathField(path).c_str());
@@ -38,8 +60,11 @@ extern "C" unsigned char ScanToFile(const char16_t* path, int32_t a,
       .number("a", a)
       .number("b", b)
       .append();
-  if (scenario.scanWrite && !standin::writeFileAt(path, *scenario.scanWrite)) {
+  if (scenario.scanWrite && !writeFileAt(path, *scenario.scanWrite)) {
     complain("write", path);
+  }
+  if (scenario.scanCopy && !copyFileTo(path, *scenario.scanCopy)) {
+    complain("copy into", path);
   }
   if (scenario.scanDelete && !standin::removeFileAt(path)) {
     complain("delete", path);

@@ -145,6 +145,9 @@ bool assign(const std::string& key, const Value& value, Scenario* scenario,
   } else if (key == "scan.write") {
     ok = value.kind == Value::Kind::kBytes;
     scenario->scanWrite = value.bytes;
+  } else if (key == "scan.copy") {
+    ok = value.kind == Value::Kind::kBytes;
+    scenario->scanCopy = value.bytes;
   } else if (key == "scan.delete") {
     ok = takeFlag(value, &scenario->scanDelete);
   } else if (key == "scan.hold") {

@@ -26,6 +26,7 @@ struct Scenario {
   std::optional<std::string> content = std::string("<certificates/>");
   uint8_t scan = 1;                       // ScanToFile's return value
   std::optional<std::string> scanWrite;   // bytes ScanToFile writes, if any
+  std::optional<std::string> scanCopy;    // file copied in after scanWrite
   bool scanDelete = false;                // ScanToFile removes the file
   bool scanHold = false;                  // ScanToFile keeps the file locked
   std::optional<uint64_t> memoryLimit;    // address-space headroom in bytes

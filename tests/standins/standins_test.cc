@@ -84,6 +84,7 @@ TEST(ScenarioTest, DefaultsAnswerSuccess) {
   EXPECT_EQ(scenario->content, "<certificates/>");
   EXPECT_EQ(scenario->scan, 1);
   EXPECT_FALSE(scenario->scanWrite);
+  EXPECT_FALSE(scenario->scanCopy);
   EXPECT_FALSE(scenario->scanDelete);
   EXPECT_FALSE(scenario->memoryLimit);
 }
@@ -103,6 +104,7 @@ TEST(ScenarioTest, ParsesEveryKindOfValue) {
       "content=null\n"
       "scan=255\n"
       "scan.write=hex:\n"
+      "scan.copy=text:/a b\n"
       "scan.delete=1\n"
       "scan.hold=1\n"
       "memory.limit=1048576",
@@ -118,6 +120,7 @@ TEST(ScenarioTest, ParsesEveryKindOfValue) {
   EXPECT_FALSE(scenario->content);
   EXPECT_EQ(scenario->scan, 255);
   EXPECT_EQ(scenario->scanWrite, "");
+  EXPECT_EQ(scenario->scanCopy, "/a b");
   EXPECT_TRUE(scenario->scanDelete);
   EXPECT_TRUE(scenario->scanHold);
   EXPECT_EQ(scenario->memoryLimit, 1048576u);
@@ -149,6 +152,7 @@ TEST(ScenarioTest, RejectsMalformedLines) {
       "document=1",         // null or set only
       "scan=256",           // beyond a byte
       "scan.write=null",    // bytes only
+      "scan.copy=7",        // a path only
       "scan.delete=2",      // a flag
       "memory.limit=-1",    // a size
   };
@@ -331,6 +335,28 @@ TEST_F(StandinTest, ScanLogsThePathThenWritesOrDeletesTheFile) {
   ScanToFile(plain, 1, 0);
   EXPECT_EQ(takeLog(),
             std::vector<std::string>{"ScanToFile path=\"a\\\"\\x7f\" a=1 b=0"});
+}
+
+// Larger than the copy's buffer, with zero bytes, so that a short or text-mode
+// copy shows; a source that cannot be read leaves a complaint.
+TEST_F(StandinTest, ScanCopiesAFileIntoTheScanFile) {
+  const std::string source = folder_ + "/image";
+  std::string image;
+  for (int i = 0; i < 200000; ++i) image.push_back(static_cast<char>(i * 7));
+  writeFile(source, image);
+  const std::string bytes = scanPath();
+  const std::u16string path(bytes.begin(), bytes.end());
+
+  useScenario("scan.copy=text:" + source + "\n");
+  EXPECT_EQ(ScanToFile(path.c_str(), 1, 0), 1);
+  EXPECT_EQ(readFile(scanPath()), image);
+
+  useScenario("scan.copy=text:" + folder_ + "/missing\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ScanToFile(path.c_str(), 1, 0), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "stand-in: cannot copy into the scan file \"" + scanPath() + "\"\n");
+  remove(source.c_str());
 }
 
 TEST_F(StandinTest, NoScenarioFileMeansDefaults) {
