@@ -8,7 +8,9 @@
 #include <limits>
 #include <stdexcept>
 
-const char base64Chars[65] =
+// constexpr, so that the decode table below is built from it at compile time
+// by every compiler (a plain const array is no constant expression).
+constexpr char base64Chars[65] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 namespace {

@@ -29,33 +29,30 @@ constexpr size_t kFirstCapacity = size_t{1} << 20;
 
 // A large request gets large pages for the room not written yet. The advice
 // covers the whole block, so that its next growth stays in place.
-bool tryGrowTo(RequestBytes& bytes, size_t capacity) {
+void growTo(RequestBytes& bytes, size_t capacity) {
   void* grown = realloc(bytes.data.get(), capacity + 1);
-  if (!grown) return false;
+  if (!grown) throw std::bad_alloc();
   bytes.data.release();
   bytes.data.reset(static_cast<char*>(grown));
   adviseLargePages(bytes.data.get(), capacity + 1);
-  return true;
 }
 
-void growTo(RequestBytes& bytes, size_t capacity) {
-  if (!tryGrowTo(bytes, capacity)) throw std::bad_alloc();
-}
-
-// Reads from `stream` until `limit` bytes, its end or an error, starting with
-// room for `capacity` bytes and doubling it while bytes keep coming. A first
-// guess too large to hold (a directory's size, say) starts small instead.
-RequestBytes readUpTo(FILE* stream, size_t limit, size_t capacity) {
+// Reads from `stream` until `limit` bytes, its end or an error. Room for the
+// `sizeGuess` bytes expected is taken only once the first kFirstCapacity bytes
+// have come, so a guess that is no size (a directory's end offset, say) is
+// never asked of the allocator; past the guess the room doubles while bytes
+// keep coming.
+RequestBytes readUpTo(FILE* stream, size_t limit, size_t sizeGuess) {
   RequestBytes bytes;
-  capacity = std::min(capacity, limit);
-  if (!tryGrowTo(bytes, capacity)) {
-    capacity = std::min(kFirstCapacity, limit);
-    growTo(bytes, capacity);
-  }
+  size_t capacity = std::min({kFirstCapacity, sizeGuess, limit});
+  growTo(bytes, capacity);
   for (;;) {
     if (bytes.count == capacity) {
       if (capacity == limit) break;
-      capacity = capacity > (limit - capacity) ? limit : capacity * 2;
+      const size_t next = sizeGuess > capacity           ? sizeGuess
+                          : capacity > (limit - capacity) ? limit
+                                                          : capacity * 2;
+      capacity = std::min(next, limit);
       growTo(bytes, capacity);
     }
     const size_t wanted = capacity - bytes.count;

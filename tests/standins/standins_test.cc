@@ -383,6 +383,10 @@ TEST_F(StandinDeathTest, MalformedScenarioEndsTheProcess) {
 
 // The squeeze must leave the caller's next large allocation failing.
 TEST_F(StandinDeathTest, MemoryLimitMakesTheNextLargeAllocationFail) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator cannot run under an address-space "
+                  "limit, and its operator new never throws std::bad_alloc";
+#endif
   useScenario("memory.limit=1048576\n");
   auto allocateAfterScan = [] {
     ScanToFile(u"x", 1, 0);
