@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up (packages, build) and runs every test suite: the native unit and
-# end-to-end tests, then the Windows builds and the end-to-end suite against
-# the 64-bit Windows host under Wine. Ends with one line that counts them all.
+# end-to-end tests; the same against an AddressSanitizer and UBSan build; the
+# Windows builds and the end-to-end suite against the 64-bit Windows host under
+# Wine; and each fuzz target for a bounded time (FUZZ_SECONDS, default 60).
+# Ends with one line that counts the suites' tests.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 logs=$(mktemp -d)
@@ -10,9 +12,16 @@ trap 'rm -rf "$logs"' EXIT
 
 ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)" | tee "$logs/native"
 
+cmake -S "$top" -B "$top/build-asan" -DSEALHOST_WERROR=ON -DSEALHOST_SANITIZE=ON >/dev/null
+cmake --build "$top/build-asan" -j "$(nproc)"
+ctest --test-dir "$top/build-asan" --output-on-failure -j "$(nproc)" | tee "$logs/asan"
+
 "$top/tests/windows/build-windows.sh" "$top/build-win32" "$top/build-win64"
 "$top/tests/windows/run-e2e-under-wine.sh" "$top/build" "$top/build-win64" | tee "$logs/wine"
 
+"$top/fuzz/run.sh" "${FUZZ_SECONDS:-60}"
+
 native=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$logs/native")
+asan=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$logs/asan")
 wine=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\.$/\1/p' "$logs/wine")
-echo "all suites: $((native + wine)) passed, 0 failed"
+echo "all suites: $((native + asan + wine)) passed, 0 failed"
