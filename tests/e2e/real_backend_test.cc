@@ -106,7 +106,8 @@ std::string decryptRequest(const std::string& message, const std::string& serial
 void expectResult(const RealAnswer& answer, int32_t result, const std::string& what = "") {
   ASSERT_TRUE(answer.wellFramed) << what << ": " << answer.child.out << answer.child.err;
   EXPECT_EQ(answer.result, result) << what << ": " << answer.out;
-  EXPECT_EQ(answer.child.exitCode, exitStatusOf(result)) << what;
+  EXPECT_EQ(answer.child.exitCode, exitStatusOf(result))
+      << what << ": signal " << answer.child.signal << "\n" << answer.child.err;
 }
 
 // A refusal carrying the library's own text after the host's `prefix`.
@@ -290,7 +291,7 @@ TEST_F(RealCryptoTest, KeyReadableByOthersIsRefused) {
 const std::string kScanRequest = "{\"command\":\"scan\"}";
 
 TEST_F(RealHostTest, ScanAnswersAPngFromSanesTestDevice) {
-  const RealAnswer a = run(kScanRequest);
+  const RealAnswer a = runScan(kScanRequest);
   expectResult(a, 0);
   EXPECT_EQ(decodedByOpenssl(a.out).substr(0, 8), "\x89PNG\r\n\x1a\n"s);
   EXPECT_TRUE(temporaryFiles().empty());
@@ -298,7 +299,7 @@ TEST_F(RealHostTest, ScanAnswersAPngFromSanesTestDevice) {
 
 TEST_F(RealHostTest, ScanWithoutADeviceIsRefusedAndLeavesTheFile) {
   enableScanBackends("");
-  const RealAnswer a = run(kScanRequest);
+  const RealAnswer a = runScan(kScanRequest);
   expectResult(a, 602);
   EXPECT_EQ(a.out, "Не удалось отсканировать изображение.");
   const std::vector<std::string> left = temporaryFiles();

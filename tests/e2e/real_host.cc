@@ -66,6 +66,17 @@ void RealHostTest::TearDown() {
 }
 
 RealAnswer RealHostTest::run(const std::string& body) const {
+  return parseAnswer(runChild(hostRun(body)));
+}
+
+RealAnswer RealHostTest::runScan(const std::string& body) const {
+  ChildRun child = hostRun(body);
+  if (const char* options = getenv("ASAN_OPTIONS"))
+    child.setEnv.push_back({"ASAN_OPTIONS", std::string(options) + ":detect_leaks=0"});
+  return parseAnswer(runChild(child));
+}
+
+ChildRun RealHostTest::hostRun(const std::string& body) const {
   ChildRun child;
   child.argv = hostCommand();
   child.input = frame(body);
@@ -75,7 +86,7 @@ RealAnswer RealHostTest::run(const std::string& body) const {
   // The build's RUNPATH then finds the real libraries, and SANE its first
   // (only) device.
   child.unsetEnv = {"LD_LIBRARY_PATH", "LD_PRELOAD", "SANE_DEFAULT_DEVICE"};
-  return parseAnswer(runChild(child));
+  return child;
 }
 
 void RealHostTest::enableScanBackends(const std::string& lines) const {

@@ -41,6 +41,12 @@ class RealHostTest : public testing::Test {
   // Runs the host with `body` in a frame on stdin, the real back-ends loaded.
   RealAnswer run(const std::string& body) const;
 
+  // As run, for a request that scans through SANE. SANE's `test` device
+  // sometimes leaks a read buffer when its reader is cut short, from a
+  // module that SANE has unloaded before the leak check reports it, so no
+  // suppression can name it: a sanitized host skips its leak check here.
+  RealAnswer runScan(const std::string& body) const;
+
   // Replaces sane.d/dll.conf with `lines`.
   void enableScanBackends(const std::string& lines) const;
 
@@ -53,6 +59,8 @@ class RealHostTest : public testing::Test {
   const std::string& temporaryFolder() const { return temporaryFolder_; }
 
  private:
+  // The host run of `body`, with the real libraries and the test's folders.
+  ChildRun hostRun(const std::string& body) const;
   const sealwork_test::Pki* pki_ = nullptr;
   std::string folder_, temporaryFolder_, saneFolder_;
 };
