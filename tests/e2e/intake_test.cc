@@ -159,7 +159,13 @@ TEST_F(IntakeTest, ALyingLengthCostsOnlyTheBytesThatArrive) {
   const std::string message = "Error: required param \"command\" not found\n";
   EXPECT_EQ(r.out, failureFrame(100, message));
   EXPECT_EQ(r.err, frameTrace(0xFFFFFFFF, body) + failureExitTrace(100, message));
-  EXPECT_LT(r.maxRssKiB, 64 * 1024);
+  // Measured against the same body in an honest frame, so that what a
+  // sanitizer adds to every run does not count. Under Wine the child's peak
+  // is that of Wine's own process, which varies by hundreds of megabytes from
+  // run to run and says nothing of the host.
+  if (hostIsWindows()) return;
+  const ChildResult honest = host.run({}, frame(body));
+  EXPECT_LT(r.maxRssKiB, honest.maxRssKiB + 16 * 1024) << honest.maxRssKiB;
 }
 
 TEST_F(IntakeTest, DeepNestingIsParsedWithoutCrashing) {
