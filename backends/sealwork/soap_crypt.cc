@@ -32,6 +32,14 @@ Status ParseRecipient(const unsigned char* der, uint32_t count, X509Ptr* out) {
   return Status{};
 }
 
+// Parses a SOAP 1.1 message and finds its Body.
+Status ParseSoapMessage(const char* message, uint32_t count, XmlDocPtr* document,
+                        xmlNodePtr* body) {
+  const Status status = ParseMessage(message, count, document);
+  if (!status.ok()) return status;
+  return FindSoapBody(document->get(), body);
+}
+
 Status SignBody(xmlDocPtr document, xmlNodePtr body, const char* serial) {
   Store store;
   const StoredCertificate* signer = nullptr;
@@ -61,10 +69,8 @@ Status Encrypt(const char* message, uint32_t count, char** out,
   status = ParseRecipient(certificate, certificate_count, &recipient);
   if (!status.ok()) return status;
   XmlDocPtr document;
-  status = ParseMessage(message, count, &document);
-  if (!status.ok()) return status;
   xmlNodePtr body = nullptr;
-  status = FindSoapBody(document.get(), &body);
+  status = ParseSoapMessage(message, count, &document, &body);
   if (!status.ok()) return status;
   if (flags == kSignThenEncrypt) {
     status = SignBody(document.get(), body, serial);
@@ -87,10 +93,8 @@ Status Decrypt(const char* message, uint32_t count, char** out,
   status = FindPersonalKeyHolder(serial, &store, &recipient);
   if (!status.ok()) return status;
   XmlDocPtr document;
-  status = ParseMessage(message, count, &document);
-  if (!status.ok()) return status;
   xmlNodePtr body = nullptr;
-  status = FindSoapBody(document.get(), &body);
+  status = ParseSoapMessage(message, count, &document, &body);
   if (!status.ok()) return status;
   status = DecryptContent(body, *recipient);
   if (!status.ok()) return status;
