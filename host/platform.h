@@ -41,8 +41,18 @@ void deleteFile(const std::string& path);
 // that is refused leaves the memory as it was.
 void adviseLargePages(void* data, size_t size);
 
+// What to ask the allocator for when a block of `size` bytes is to be backed
+// by large pages. On Linux, from one large page up: `size` rounded up to
+// whole large pages, less an allowance for the allocator's own header, so
+// that the block gets a mapping of its own that is whole large pages, which
+// Linux places on a large-page boundary; an unaligned mapping would leave up
+// to a large page of small pages at each end, and a block that grows by
+// realloc would leave them at every step. Elsewhere, and below one large
+// page, `size` itself. Never less than `size`.
+size_t largeBlockSize(size_t size);
+
 // Resizes the empty `text` to `size` zero characters, its storage asked for
-// once at that size and advised as adviseLargePages says before the first
+// once, as largeBlockSize says, and advised as adviseLargePages says before the first
 // write. Throws std::bad_alloc when memory runs out.
 void resizeLarge(std::string& text, size_t size);
 

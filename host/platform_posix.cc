@@ -70,8 +70,17 @@ void adviseLargePages(void* data, size_t size) {
 #endif
 }
 
+size_t largeBlockSize(size_t size) {
+  // glibc's header is 16 bytes; the rest of the allowance is margin.
+  constexpr size_t kAllocatorHeader = 64;
+  if (size < kLargePage || size > SIZE_MAX - 2 * kLargePage) return size;
+  const size_t pages = (size + kAllocatorHeader + kLargePage - 1) / kLargePage;
+  return pages * kLargePage - kAllocatorHeader;
+}
+
 void resizeLarge(std::string& text, size_t size) {
-  text.reserve(size);
+  // The string asks for one byte more than its capacity, for its zero.
+  text.reserve(largeBlockSize(size + 1) - 1);
   adviseLargePages(text.data(), size);
   text.resize(size);
 }

@@ -38,6 +38,8 @@ void deleteFile(const std::string& path) { DeleteFileA(path.c_str()); }
 // Large pages need a privilege that a user's process lacks: no advice here.
 void adviseLargePages(void*, size_t) {}
 
+size_t largeBlockSize(size_t size) { return size; }
+
 void resizeLarge(std::string& text, size_t size) {
   text.reserve(size);
   text.resize(size);

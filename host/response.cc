@@ -64,8 +64,8 @@ void answerEscaped(int32_t result, const char* out, size_t outLength) {
   // Only what it writes is ever touched, so the text is written once, into
   // memory asked for once.
   rapidjson::StringBuffer frame;
-  const size_t room = kLengthBytes + sizeof "{\"out\":" + 2 + 6 * outLength +
-                      sizeof ",\"result\":-2147483648}";
+  const size_t room = largeBlockSize(kLengthBytes + sizeof "{\"out\":" + 2 +
+                                     6 * outLength + sizeof ",\"result\":-2147483648}");
   frame.Reserve(room);
   adviseLargePages(const_cast<char*>(frame.GetString()), room);
   for (size_t i = 0; i < kLengthBytes; ++i) frame.Put('\0');
