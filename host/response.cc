@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr size_t kLengthBytes = 4;
-
 // Whether the writer would copy `text` into the JSON text unchanged.
 bool needsNoEscape(const char* text, size_t length) {
   size_t i = 0;
@@ -31,31 +29,22 @@ bool needsNoEscape(const char* text, size_t length) {
   return true;
 }
 
-// Traces the JSON text that follows the four bytes of room at `frame` and
-// writes the frame.
-void traceAndWrite(char* frame, size_t jsonLength) {
-  if (jsonLength > std::numeric_limits<uint32_t>::max())
+void traceAndWrite(const JsonPieces& text) {
+  const size_t length = text.length();
+  if (length > std::numeric_limits<uint32_t>::max())
     throw std::length_error("createJsonResult: JSON text longer than 4 GiB");
-  trace("===out message===(%" PRIu32 ") ", static_cast<uint32_t>(jsonLength));
-  traceText(frame + kLengthBytes, jsonLength);
+  trace("===out message===(%" PRIu32 ") ", static_cast<uint32_t>(length));
+  for (std::string_view piece : {text.head, text.body, text.tail})
+    if (!piece.empty()) traceText(piece.data(), piece.size());
   trace("\n");
-  writeResponseFrame(frame, static_cast<uint32_t>(jsonLength));
+  writeResponseFrame(text, static_cast<uint32_t>(length));
 }
 
-// The JSON text of an out that needs no escape, put together by hand in a
-// buffer of its exact size: the same bytes as the writer's, at the speed of
-// a copy, for the large base64 outs.
+// The JSON text of an out that needs no escape is the out between a fixed
+// head and tail: the writer's bytes, with the out never copied.
 void answerPlain(int32_t result, const char* out, size_t outLength) {
-  static const char kHead[] = "{\"out\":\"";
   const std::string tail = "\",\"result\":" + std::to_string(result) + "}";
-  const size_t headLength = sizeof kHead - 1;
-  std::string frame;
-  resizeLarge(frame, kLengthBytes + headLength + outLength + tail.size());
-  char* text = &frame[kLengthBytes];
-  memcpy(text, kHead, headLength);
-  memcpy(text + headLength, out, outLength);
-  memcpy(text + headLength + outLength, tail.data(), tail.size());
-  traceAndWrite(&frame[0], frame.size() - kLengthBytes);
+  traceAndWrite({"{\"out\":\"", std::string_view(out, outLength), tail});
 }
 
 void answerEscaped(int32_t result, const char* out, size_t outLength) {
@@ -63,20 +52,19 @@ void answerEscaped(int32_t result, const char* out, size_t outLength) {
   // for each byte of out (an escape \u00XX) before it writes the string.
   // Only what it writes is ever touched, so the text is written once, into
   // memory asked for once.
-  rapidjson::StringBuffer frame;
-  const size_t room = largeBlockSize(kLengthBytes + sizeof "{\"out\":" + 2 +
-                                     6 * outLength + sizeof ",\"result\":-2147483648}");
-  frame.Reserve(room);
-  adviseLargePages(const_cast<char*>(frame.GetString()), room);
-  for (size_t i = 0; i < kLengthBytes; ++i) frame.Put('\0');
-  rapidjson::Writer<rapidjson::StringBuffer> writer(frame);
+  rapidjson::StringBuffer json;
+  const size_t room = largeBlockSize(sizeof "{\"out\":" + 2 + 6 * outLength +
+                                     sizeof ",\"result\":-2147483648}");
+  json.Reserve(room);
+  adviseLargePages(const_cast<char*>(json.GetString()), room);
+  rapidjson::Writer<rapidjson::StringBuffer> writer(json);
   writer.StartObject();
   writer.Key("out");
   writer.String(out, static_cast<rapidjson::SizeType>(outLength));
   writer.Key("result");
   writer.Int(result);
   writer.EndObject();
-  traceAndWrite(const_cast<char*>(frame.GetString()), frame.GetSize() - kLengthBytes);
+  traceAndWrite({std::string_view(json.GetString(), json.GetSize()), {}, {}});
 }
 
 }  // namespace
@@ -94,11 +82,14 @@ void createJsonResult(int32_t result, const std::string& out) {
     answerEscaped(result, out.c_str(), outLength);
 }
 
-void writeResponseFrame(char* frame, uint32_t length) {
-  for (size_t i = 0; i < kLengthBytes; ++i)
-    frame[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+void writeResponseFrame(const JsonPieces& text, uint32_t length) {
+  char prefix[4];
+  for (size_t i = 0; i < sizeof prefix; ++i)
+    prefix[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
   setBinaryMode(stdout);
-  fwrite(frame, 1, kLengthBytes + size_t{length}, stdout);
+  fwrite(prefix, 1, sizeof prefix, stdout);
+  for (std::string_view piece : {text.head, text.body, text.tail})
+    if (!piece.empty()) fwrite(piece.data(), 1, piece.size(), stdout);
   fflush(stdout);
 }
 

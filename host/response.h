@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include <string>
+#include <string_view>
 
 // What a command leaves for the response: the out text (bytes after its first
 // zero byte are never answered) and the result code, which is also the exit
@@ -24,12 +25,20 @@ struct Response {
 // frame; nothing has reached standard output then.
 void createJsonResult(int32_t result, const std::string& out);
 
-// Writes one frame to standard output in binary mode and flushes it. `frame`
-// holds four bytes of room, then the `length` bytes of the JSON text; the
-// room is filled with the little-endian length, so the frame goes out in one
-// write from the buffer the text was built in. Write errors are ignored: they
-// change neither the result nor the exit status.
-void writeResponseFrame(char* frame, uint32_t length);
+// A JSON text as consecutive pieces, so that a large out goes into the frame
+// and the trace from where it lies instead of through a copy. Pieces may be
+// empty.
+struct JsonPieces {
+  std::string_view head, body, tail;
+
+  size_t length() const { return head.size() + body.size() + tail.size(); }
+};
+
+// Writes one frame to standard output in binary mode and flushes it: the
+// four little-endian bytes of the text's `length`, then its pieces in order.
+// Write errors are ignored: they change neither the result nor the exit
+// status.
+void writeResponseFrame(const JsonPieces& text, uint32_t length);
 
 // The failure exit: writes `message` to standard error as it is (up to its
 // first zero byte, no line end added), answers the Response (message, code)
