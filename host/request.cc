@@ -27,14 +27,10 @@ constexpr size_t kRecursiveParseDepth = 1000;
 // more than this until the bytes themselves come.
 constexpr size_t kFirstCapacity = size_t{1} << 20;
 
-// Past the zero byte that ends the bytes, room up to the next 16-byte
-// boundary: RapidJSON's SSE2 scan reads the aligned block that holds the zero.
-constexpr size_t kRoomPastEnd = 16;
-
 // A large request gets large pages for the room not written yet. The advice
 // covers the whole block, so that its next growth stays in place.
 void growTo(RequestBytes& bytes, size_t capacity) {
-  const size_t size = largeBlockSize(capacity + kRoomPastEnd);
+  const size_t size = largeBlockSize(capacity + 1);
   void* grown = realloc(bytes.data.get(), size);
   if (!grown) throw std::bad_alloc();
   bytes.data.release();
@@ -133,7 +129,7 @@ RequestBytes readRequestFrame() {
 RequestBytes readRequestFile(const char* path) {
   FILE* file = fopen(path, "rb");
   if (!file) return noBytes();
-  RequestBytes bytes = readUpTo(file, SIZE_MAX - kRoomPastEnd, sizeHint(file));
+  RequestBytes bytes = readUpTo(file, SIZE_MAX - 1, sizeHint(file));
   fclose(file);
   return bytes;
 }

@@ -95,6 +95,9 @@ TEST_F(IntakeTest, ParseErrorsCarryRapidJsonsTextAndOffset) {
       {"{\"a\":\"x\ny\"}", "Invalid encoding in string.", 7},
       {"{\"a\":\"\x01\"}", "Invalid encoding in string.", 6},
       {"{\"a\":\"\x1F\"}", "Invalid encoding in string.", 6},
+      // Deep in a long string, where a sixteen-bytes-at-a-time scan would
+      // look (RapidJSON's SSE2 scan lets 0x1A to 0x1F through).
+      {"{\"a\":\"" + std::string(40, 'a') + "\x1A\"}", "Invalid encoding in string.", 46},
       {"{\"a\":\"\\x\"}", "Invalid escape character in string.", 6},
       {"{\"a\":\"\\\n\"}", "Invalid escape character in string.", 6},
       {"{\"a\":\"x\0\"}"s, "Missing a closing quotation mark in string.", 7},
