@@ -3,6 +3,7 @@
 // table. The host starts once per request, and loading OpenSSL, libxml2 and
 // xmlsec costs more than a request that needs none of them (version, scan,
 // every refused one) takes in all; this library needs only the C library.
+#define _POSIX_C_SOURCE 200809L  // strdup, PATH_MAX
 #define SEALHOST_LIBRARY_EXPORTS
 #include "backends/sealwork/core_table.h"
 

@@ -105,8 +105,8 @@ TEST(SealworkEntryTest, WithoutTheCoreEachFunctionFailsAsItsContractAllows) {
   // No core handed out this pointer, so there is nothing to release: an
   // entry that passed it on to free() would break the stack.
   int foreign = 0;
-  ENTRY_FUNCTION(entry, xmlCryptBufferFree)
-  (reinterpret_cast<xmlCryptBuffer*>(&foreign));
+  auto* free_buffer = ENTRY_FUNCTION(entry, xmlCryptBufferFree);
+  free_buffer(reinterpret_cast<xmlCryptBuffer*>(&foreign));
   ENTRY_FUNCTION(entry, xmlCryptFreeDoc)(&foreign);
   free_text(nullptr);
 }
