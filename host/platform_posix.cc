@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <linux/mman.h>  // MADV_COLLAPSE, newer than the C library's headers
 #include <unistd.h>
 
 #include <stdexcept>
@@ -52,6 +53,20 @@ namespace {
 
 constexpr size_t kLargePage = size_t{2} << 20;
 
+#ifdef MADV_COLLAPSE
+// The allocator writes its header into the block's first page before any
+// advice can be given, and a large page with one small page in it stays
+// small pages for good: 512 faults instead of one. Made a large page now,
+// while it holds little, it costs the copy of that little.
+void collapseFirstLargePage(uintptr_t data, uintptr_t begin, uintptr_t end) {
+  const uintptr_t first = data & ~(kLargePage - 1);
+  if (first >= begin && end - first >= kLargePage)
+    madvise(reinterpret_cast<void*>(first), kLargePage, MADV_COLLAPSE);
+}
+#else
+void collapseFirstLargePage(uintptr_t, uintptr_t, uintptr_t) {}
+#endif
+
 }  // namespace
 
 void adviseLargePages(void* data, size_t size) {
@@ -64,6 +79,7 @@ void adviseLargePages(void* data, size_t size) {
   const uintptr_t begin = reinterpret_cast<uintptr_t>(data) & ~(page - 1);
   const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size + page - 1) & ~(page - 1);
   madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  collapseFirstLargePage(reinterpret_cast<uintptr_t>(data), begin, end);
 #else
   (void)data;
   (void)size;
@@ -81,6 +97,8 @@ size_t largeBlockSize(size_t size) {
 void resizeLarge(std::string& text, size_t size) {
   // The string asks for one byte more than its capacity, for its zero.
   text.reserve(largeBlockSize(size + 1) - 1);
-  adviseLargePages(text.data(), size);
+  // The whole block: advice for a part would split the mapping, and the
+  // large page across the split would be small pages.
+  adviseLargePages(text.data(), text.capacity() + 1);
   text.resize(size);
 }
