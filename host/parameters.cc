@@ -29,6 +29,6 @@ const char* getRequiredParam(const rapidjson::Document& request, const char* nam
   if (value->IsNull() || (value->IsString() && value->GetStringLength() == 0))
     refuseParam(kResultParamEmpty, name, "is empty");
   if (!value->IsString()) refuseParam(kResultParamEmpty, name, "is not a string");
-  trace("%s: %s\n", name, value->GetString());
+  traceTextLine((std::string(name) + ": ").c_str(), value->GetString());
   return value->GetString();
 }

@@ -2,6 +2,7 @@
 
 #include <stdarg.h>
 #include <stdio.h>
+#include <string.h>
 
 void trace(const char* format, ...) {
   va_list args;
@@ -11,3 +12,9 @@ void trace(const char* format, ...) {
 }
 
 void traceText(const char* text, size_t length) { fwrite(text, 1, length, stderr); }
+
+void traceTextLine(const char* head, const char* text) {
+  fputs(head, stderr);
+  traceText(text, strlen(text));
+  fputc('\n', stderr);
+}

@@ -21,6 +21,11 @@ void trace(const char* format, ...) SEALHOST_PRINTF_LIKE(1, 2);
 // this hands it over whole. Write errors are ignored.
 void traceText(const char* text, size_t length);
 
+// Writes the line that trace("<head>%s\n", text) writes: `head`, `text` up to
+// its first zero byte, and a line end, with the text handed over whole (see
+// traceText). For texts that may be large: a document, its signature.
+void traceTextLine(const char* head, const char* text);
+
 // The "%s" form of a text that may be null, as the runtime library prints it.
 inline const char* orNull(const char* text) { return text ? text : "(null)"; }
 

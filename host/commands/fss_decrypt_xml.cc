@@ -25,7 +25,7 @@ void decryptMessage(const char* serialNumber, const std::string& dataText,
   if (code == 0) {
     trace("===decryptXmlSoap: verified ok\n");
     response.out = takeTerminatedText(decrypted, decryptedCount);
-    trace("===decryptXmlSoap: decrypted data: %s\n", response.out.c_str());
+    traceTextLine("===decryptXmlSoap: decrypted data: ", response.out.c_str());
     response.result = 0;
   } else {
     trace("===decryptXmlSoap: failed to decrypt: %s\n", orNull(failureText));

@@ -30,7 +30,7 @@ void encryptMessage(const char* serialNumber, const std::string& dataText,
   if (code == 0) {
     trace("===encryptXmlSoap: encrypted\n");
     response.out = takeTerminatedText(encrypted, encryptedCount);
-    trace("===encryptXmlSoap: encrypted data: %s\n", response.out.c_str());
+    traceTextLine("===encryptXmlSoap: encrypted data: ", response.out.c_str());
     response.result = 0;
   } else {
     trace("===encryptXmlSoap: test\n");

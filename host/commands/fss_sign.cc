@@ -27,7 +27,7 @@ void signMessage(const char* serialNumber, const char* xPath, const char* messag
                       &signedMessage, &signedCount, &failureText);
   if (code == 0) {
     response.out = takeCountedText(signedMessage, signedCount);
-    trace("signXmlDsigSoap: signed data: %s\n", response.out.c_str());
+    traceTextLine("signXmlDsigSoap: signed data: ", response.out.c_str());
     response.result = 0;
   } else {
     trace("signXmlDsigSoap: failed to sign: %s\n", orNull(failureText));

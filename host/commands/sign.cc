@@ -34,7 +34,7 @@ void signDecodedData(const char* serialNumber, char* dataText, Response& respons
   if (code == 0) {
     requireBytes(signature, signatureCount);
     response.out = base64Encode(signature, signatureCount);
-    trace("signCmsDetached: signed data base64: %s\n", response.out.c_str());
+    traceTextLine("signCmsDetached: signed data base64: ", response.out.c_str());
     response.result = 0;
   } else {
     trace("signCmsDetached: failed to sign: %s\n", orNull(failureText));
