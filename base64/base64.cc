@@ -135,13 +135,18 @@ inline bool decodeGroup(const unsigned char* in, unsigned char* out) {
   return true;
 }
 
-// The same for sixteen characters and twelve bytes, all or nothing.
-inline bool decodeFourGroups(const unsigned char* in, unsigned char* out) {
+// The same for 32 characters and 24 bytes, all or nothing: one test for
+// eight groups, which measured faster than one for four.
+inline bool decodeEightGroups(const unsigned char* in, unsigned char* out) {
   const uint32_t b0 = groupBits(in), b1 = groupBits(in + 4),
-                 b2 = groupBits(in + 8), b3 = groupBits(in + 12);
-  if ((b0 | b1 | b2 | b3) & kRejected) return false;
+                 b2 = groupBits(in + 8), b3 = groupBits(in + 12),
+                 b4 = groupBits(in + 16), b5 = groupBits(in + 20),
+                 b6 = groupBits(in + 24), b7 = groupBits(in + 28);
+  if ((b0 | b1 | b2 | b3 | b4 | b5 | b6 | b7) & kRejected) return false;
   storeTwoGroups(b0, b1, out);
   storeTwoGroups(b2, b3, out + 6);
+  storeTwoGroups(b4, b5, out + 12);
+  storeTwoGroups(b6, b7, out + 18);
   return true;
 }
 
@@ -191,9 +196,9 @@ size_t base64DecodeTo(std::string_view text, unsigned char* const begin) {
   unsigned char* out = begin;
   const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = in + text.size();
-  while (end - in >= 16 && decodeFourGroups(in, out)) {
-    in += 16;
-    out += 12;
+  while (end - in >= 32 && decodeEightGroups(in, out)) {
+    in += 32;
+    out += 24;
   }
   for (; end - in >= 4 && decodeGroup(in, out); in += 4) out += 3;
   // The last group: up to three accepted characters before the data end.
