@@ -75,7 +75,7 @@ constexpr bool kBigEndian = false;  // x86, ARM, and every Windows target
 // text streaming through; 32-bit entries touch twice that and lost at
 // 64 MiB. A pair with a character outside the alphabet holds -1, whose sign
 // extension sets every bit above a group's 24 wherever the pair is shifted
-// to, so one test of four groups finds it.
+// to, so one test of a block's groups finds it.
 struct PairValues {
   int16_t value[65536];
 };
@@ -136,7 +136,9 @@ inline bool decodeGroup(const unsigned char* in, unsigned char* out) {
 }
 
 // The same for 32 characters and 24 bytes, all or nothing: one test for
-// eight groups, which measured faster than one for four.
+// eight groups, which measured faster than one for four. Every character is
+// read before the first store, and the last store ends 26 bytes on, short
+// of the 32 characters read (in place) and within the room's 2 spare bytes.
 inline bool decodeEightGroups(const unsigned char* in, unsigned char* out) {
   const uint32_t b0 = groupBits(in), b1 = groupBits(in + 4),
                  b2 = groupBits(in + 8), b3 = groupBits(in + 12),
