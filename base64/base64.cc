@@ -63,46 +63,68 @@ bool inAlphabet(char c) {
   return kDecodeTable[static_cast<unsigned char>(c)] != kNotInAlphabet;
 }
 
-// Each character's 6 bits already in their place among a group's three
-// bytes, one table per position in the group, laid out so that the union of
-// a group's four values, stored as 4 bytes in this machine's byte order,
-// puts the group's three bytes first. A character outside the alphabet sets
-// the fourth byte, so one test of the union finds it.
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
 constexpr bool kBigEndian = true;
 #else
 constexpr bool kBigEndian = false;  // x86, ARM, and every Windows target
 #endif
-constexpr uint32_t kRejected = kBigEndian ? 0x000000FF : 0xFF000000;
 
-constexpr uint32_t inMemoryOrder(uint32_t bits) {
-  return kBigEndian ? bits << 8
-                    : (bits >> 16 & 0xFF) | (bits & 0xFF00) | (bits & 0xFF) << 16;
-}
-
-struct PlacedValues {
-  uint32_t place[4][256];
+// The 12 bits of two characters, indexed by the pair as this machine loads
+// it in 16 bits: one lookup for half a group. Of the 128 KiB table the
+// alphabet's pairs touch 12 KiB, little enough to stay cached beside the
+// text streaming through; 32-bit entries touch twice that and lost at
+// 64 MiB. A pair with a character outside the alphabet holds -1, whose sign
+// extension sets every bit above a group's 24 wherever the pair is shifted
+// to, so one test of a block's groups finds it.
+struct PairValues {
+  int16_t value[65536];
 };
-constexpr PlacedValues makePlacedValues() {
-  PlacedValues values{};
-  for (int p = 0; p < 4; ++p)
-    for (int c = 0; c < 256; ++c)
-      values.place[p][c] =
-          kDecodeTable[c] == kNotInAlphabet
-              ? kRejected
-              : inMemoryOrder(uint32_t{kDecodeTable[c]} << (18 - 6 * p));
-  return values;
+constexpr PairValues makePairValues() {
+  PairValues pairs{};
+  for (int i = 0; i < 65536; ++i) {
+    const uint8_t first = kDecodeTable[kBigEndian ? i >> 8 : i & 0xFF];
+    const uint8_t second = kDecodeTable[kBigEndian ? i & 0xFF : i >> 8];
+    pairs.value[i] = first == kNotInAlphabet || second == kNotInAlphabet
+                         ? -1
+                         : static_cast<int16_t>(first << 6 | second);
+  }
+  return pairs;
 }
-constexpr PlacedValues kPlaced = makePlacedValues();
+constexpr PairValues kPairValues = makePairValues();
 
+constexpr uint32_t kRejected = 0xFF000000;
+
+inline uint32_t pairBits(const unsigned char* in) {
+  uint16_t pair;
+  memcpy(&pair, in, 2);
+  return static_cast<uint32_t>(int32_t{kPairValues.value[pair]});
+}
+
+// The group's 24 bits, its first byte highest, or kRejected set.
 inline uint32_t groupBits(const unsigned char* in) {
-  return kPlaced.place[0][in[0]] | kPlaced.place[1][in[1]] |
-         kPlaced.place[2][in[2]] | kPlaced.place[3][in[3]];
+  return pairBits(in) << 12 | pairBits(in + 2);
+}
+
+// The word whose bytes in memory are those of `highFirst` from the highest.
+constexpr uint64_t inMemoryOrder(uint64_t highFirst) {
+  if (kBigEndian) return highFirst;
+  const uint64_t x = highFirst;
+  return (x >> 56) | (x >> 40 & 0xFF00) | (x >> 24 & 0xFF0000) | (x >> 8 & 0xFF000000) |
+         (x & 0xFF000000) << 8 | (x & 0xFF0000) << 24 | (x & 0xFF00) << 40 | x << 56;
 }
 
 // Writes the group's three bytes and a zero byte at `out`, which has room for
 // four; the zero is the next group's to overwrite or lies past the data.
-inline void storeGroup(uint32_t bits, unsigned char* out) { memcpy(out, &bits, 4); }
+inline void storeGroup(uint32_t bits, unsigned char* out) {
+  const uint64_t word = inMemoryOrder(uint64_t{bits} << 40);
+  memcpy(out, &word, 4);
+}
+
+// Writes two groups' six bytes and two zero bytes at `out` in one store.
+inline void storeTwoGroups(uint32_t first, uint32_t second, unsigned char* out) {
+  const uint64_t word = inMemoryOrder(uint64_t{first} << 40 | uint64_t{second} << 16);
+  memcpy(out, &word, 8);
+}
 
 // Decodes the four characters at `in` to three bytes at `out`, unless one
 // of them is outside the alphabet: then it writes nothing and says false.
@@ -113,15 +135,20 @@ inline bool decodeGroup(const unsigned char* in, unsigned char* out) {
   return true;
 }
 
-// The same for sixteen characters and twelve bytes, all or nothing.
-inline bool decodeFourGroups(const unsigned char* in, unsigned char* out) {
+// The same for 32 characters and 24 bytes, all or nothing: one test for
+// eight groups, which measured faster than one for four. Every character is
+// read before the first store, and the last store ends 26 bytes on, short
+// of the 32 characters read (in place) and within the room's 2 spare bytes.
+inline bool decodeEightGroups(const unsigned char* in, unsigned char* out) {
   const uint32_t b0 = groupBits(in), b1 = groupBits(in + 4),
-                 b2 = groupBits(in + 8), b3 = groupBits(in + 12);
-  if ((b0 | b1 | b2 | b3) & kRejected) return false;
-  storeGroup(b0, out);
-  storeGroup(b1, out + 3);
-  storeGroup(b2, out + 6);
-  storeGroup(b3, out + 9);
+                 b2 = groupBits(in + 8), b3 = groupBits(in + 12),
+                 b4 = groupBits(in + 16), b5 = groupBits(in + 20),
+                 b6 = groupBits(in + 24), b7 = groupBits(in + 28);
+  if ((b0 | b1 | b2 | b3 | b4 | b5 | b6 | b7) & kRejected) return false;
+  storeTwoGroups(b0, b1, out);
+  storeTwoGroups(b2, b3, out + 6);
+  storeTwoGroups(b4, b5, out + 12);
+  storeTwoGroups(b6, b7, out + 18);
   return true;
 }
 
@@ -171,9 +198,9 @@ size_t base64DecodeTo(std::string_view text, unsigned char* const begin) {
   unsigned char* out = begin;
   const unsigned char* in = reinterpret_cast<const unsigned char*>(text.data());
   const unsigned char* const end = in + text.size();
-  while (end - in >= 16 && decodeFourGroups(in, out)) {
-    in += 16;
-    out += 12;
+  while (end - in >= 32 && decodeEightGroups(in, out)) {
+    in += 32;
+    out += 24;
   }
   for (; end - in >= 4 && decodeGroup(in, out); in += 4) out += 3;
   // The last group: up to three accepted characters before the data end.

@@ -103,6 +103,28 @@ TEST(Base64RoundTrip, EveryByteValueAndEveryLengthUpTo300) {
   }
 }
 
+// The decoder's wide stores use the room up to its last byte: nothing may
+// land past it, and what lands past the data is zero.
+TEST(Base64DecodeTo, WritesOnlyZerosPastTheDataAndNothingPastTheRoom) {
+  constexpr unsigned char kUntouched = 0xAA;
+  for (size_t n = 0; n <= 100; ++n) {
+    std::string bytes;
+    for (size_t i = 0; i < n; ++i) bytes.push_back(static_cast<char>(i * 29 + n));
+    const std::string padded = encodeText(bytes);
+    for (const std::string& text : {padded, padded.substr(0, padded.find('='))}) {
+      const size_t room = base64DecodeRoom(text.size());
+      std::vector<unsigned char> buffer(room + 8, kUntouched);
+      const size_t count = base64DecodeTo(text, buffer.data());
+      ASSERT_EQ(std::string(buffer.begin(), buffer.begin() + count), bytes) << text;
+      for (size_t i = count; i < room; ++i)
+        EXPECT_TRUE(buffer[i] == 0 || buffer[i] == kUntouched) << text << " at " << i;
+      EXPECT_EQ(std::vector<unsigned char>(buffer.begin() + room, buffer.end()),
+                std::vector<unsigned char>(8, kUntouched))
+          << text;
+    }
+  }
+}
+
 // In place, every length and every stop must give what the copying decoder
 // gives, followed by its zero byte, with nothing written past the text.
 TEST(Base64DecodeInPlace, GivesTheCopyingDecodersBytes) {
