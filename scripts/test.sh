@@ -10,11 +10,13 @@ logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 "$top/scripts/setup.sh"
 
-ctest --test-dir "$top/build" --output-on-failure -j "$(nproc)" | tee "$logs/native"
+# A test that hangs fails after --timeout seconds instead of holding the run.
+
+ctest --test-dir "$top/build" --output-on-failure --timeout 900 -j "$(nproc)" | tee "$logs/native"
 
 cmake -S "$top" -B "$top/build-asan" -DSEALHOST_WERROR=ON -DSEALHOST_SANITIZE=ON >/dev/null
 cmake --build "$top/build-asan" -j "$(nproc)"
-ctest --test-dir "$top/build-asan" --output-on-failure -j "$(nproc)" | tee "$logs/asan"
+ctest --test-dir "$top/build-asan" --output-on-failure --timeout 900 -j "$(nproc)" | tee "$logs/asan"
 
 "$top/tests/windows/build-windows.sh" "$top/build-win32" "$top/build-win64"
 "$top/tests/windows/run-e2e-under-wine.sh" "$top/build" "$top/build-win64" | tee "$logs/wine"

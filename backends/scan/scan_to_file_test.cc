@@ -87,10 +87,11 @@ class ScanToFileTest : public testing::Test {
       dup2(open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
       dup2(open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
       if (file_size_limit_ != 0) LimitFileSize(file_size_limit_);
-      if (backends_chatter_) {
-        setenv("SANE_DEBUG_DLL", "3", 1);
-        setenv("SANE_DEBUG_TEST", "3", 1);
-      }
+      // The dll backend's chatter comes from this thread. The test
+      // backend's would come from its reader thread too, which SANE may
+      // cancel at any instruction: once inside localtime(), it left the
+      // C library's time-zone lock held and the next message hung.
+      if (backends_chatter_) setenv("SANE_DEBUG_DLL", "3", 1);
       setenv("SANE_CONFIG_DIR", config_dir_.c_str(), 1);
       if (device != nullptr) {
         setenv("SANE_DEFAULT_DEVICE", device, 1);
@@ -101,7 +102,7 @@ class ScanToFileTest : public testing::Test {
     }
     Outcome outcome;
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+    if (child > 0 && WaitOrKill(child, &status) && WIFEXITED(status))
       outcome.result = WEXITSTATUS(status);
     outcome.out = ReadFile(out_path);
     outcome.err = ReadFile(err_path);
@@ -118,6 +119,21 @@ class ScanToFileTest : public testing::Test {
     std::vector<uint8_t> samples;
     EXPECT_TRUE(DecodePngSamples(output_, &samples));
     return samples;
+  }
+
+  // Waits for `child`; one that is still running after a minute has hung
+  // (a scan of the test device takes milliseconds) and is killed, failing
+  // the test instead of stopping the suite.
+  static bool WaitOrKill(pid_t child, int* status) {
+    for (int waited_ms = 0; waited_ms < 60000; waited_ms += 10) {
+      const pid_t done = waitpid(child, status, WNOHANG);
+      if (done != 0) return done == child;
+      usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, status, 0);
+    ADD_FAILURE() << "the scan did not end within a minute";
+    return false;
   }
 
   // Makes writes past `bytes` fail with EFBIG instead of killing the process.
