@@ -53,7 +53,6 @@ namespace {
 
 constexpr size_t kLargePage = size_t{2} << 20;
 
-#ifdef MADV_COLLAPSE
 // The allocator writes its header into the block's first page before any
 // advice can be given, and a large page with one small page in it stays
 // small pages for good: 512 faults instead of one. Made a large page now,
@@ -63,14 +62,10 @@ void collapseFirstLargePage(uintptr_t data, uintptr_t begin, uintptr_t end) {
   if (first >= begin && end - first >= kLargePage)
     madvise(reinterpret_cast<void*>(first), kLargePage, MADV_COLLAPSE);
 }
-#else
-void collapseFirstLargePage(uintptr_t, uintptr_t, uintptr_t) {}
-#endif
 
 }  // namespace
 
 void adviseLargePages(void* data, size_t size) {
-#ifdef MADV_HUGEPAGE
   if (size < kLargePage) return;
   // Every page the buffer touches, so that a mapping of its own (as malloc
   // makes for large blocks) keeps one set of flags: split in two, it could
@@ -80,10 +75,6 @@ void adviseLargePages(void* data, size_t size) {
   const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size + page - 1) & ~(page - 1);
   madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   collapseFirstLargePage(reinterpret_cast<uintptr_t>(data), begin, end);
-#else
-  (void)data;
-  (void)size;
-#endif
 }
 
 size_t largeBlockSize(size_t size) {

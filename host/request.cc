@@ -120,9 +120,7 @@ RequestBytes readRequestFrame() {
   const uint32_t length = readFrameLength();
   trace("JSON len: %" PRIu32 "\n", length);
   RequestBytes bytes = readUpTo(stdin, length, kFirstCapacity);
-  trace("JSON: ");
-  traceText(bytes.data.get(), strlen(bytes.data.get()));
-  trace("\n");
+  traceTextLine("JSON: ", bytes.data.get());
   return bytes;
 }
 

@@ -26,9 +26,7 @@ void signDecodedData(const char* serialNumber, char* dataText, Response& respons
   unsigned char* signature = nullptr;
   uint32_t signatureCount = 0;
   char* failureText = nullptr;
-  trace("signCmsDetached: decodedData: ");
-  traceText(dataText, strlen(dataText));
-  trace("\n");
+  traceTextLine("signCmsDetached: decodedData: ", dataText);
   const int32_t code = CryptHlpSign(serialNumber, decoded, count, &signature,
                                     &signatureCount, &failureText);
   if (code == 0) {
