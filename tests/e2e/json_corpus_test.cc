@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
 #include "rapidjson/document.h"
@@ -42,26 +43,49 @@ std::string rapidJsonVerdict(const std::string& text) {
          std::to_string(offset) + ")";
 }
 
-TEST(JsonCorpusTest, EveryFileGetsRapidJsonsVerdict) {
+// The corpus files in name order, none when the corpus is not beside the
+// checkout.
+std::vector<fs::path> corpusFiles() {
   const fs::path corpus = SEALHOST_E2E_JSON_CORPUS;
-  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<fs::path> files;
+  if (!fs::is_directory(corpus)) return files;
+  for (const auto& entry : fs::directory_iterator(corpus)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The corpus is sent in parts, so that parallel shards of a run share it:
+// under Wine every request starts a Windows process, seconds each when the
+// 32-bit build runs under emulation.
+constexpr int kCorpusParts = 8;
+
+TEST(JsonCorpusTest, IsBesideTheCheckoutWhole) {
+  if (!fs::is_directory(SEALHOST_E2E_JSON_CORPUS))
+    GTEST_SKIP() << "no corpus at " << SEALHOST_E2E_JSON_CORPUS;
+  EXPECT_GT(corpusFiles().size(), 300u);
+}
+
+class JsonCorpusPartTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(JsonCorpusPartTest, EveryFileGetsRapidJsonsVerdict) {
+  const std::vector<fs::path> files = corpusFiles();
+  if (files.empty()) GTEST_SKIP() << "no corpus at " << SEALHOST_E2E_JSON_CORPUS;
   const std::string noCommand = "Error: required param \"command\" not found\n";
   HostRun host;
-  size_t files = 0;
-  for (const auto& entry : fs::directory_iterator(corpus)) {
-    const std::string verdict = rapidJsonVerdict(readFile(entry.path()));
+  for (size_t i = static_cast<size_t>(GetParam()); i < files.size(); i += kCorpusParts) {
+    const std::string verdict = rapidJsonVerdict(readFile(files[i]));
     const int32_t code = verdict.empty() ? 100 : 9;
     const std::string message = verdict.empty() ? noCommand : verdict;
-    const ChildResult r = host.run({"file", entry.path().string()}, "");
-    const std::string name = entry.path().filename().string();
+    const ChildResult r = host.run({"file", files[i].string()}, "");
+    const std::string name = files[i].filename().string();
     EXPECT_EQ(r.signal, 0) << name;
     EXPECT_EQ(r.out, failureFrame(code, message)) << name;
     EXPECT_EQ(r.err, failureExitTrace(code, message)) << name;
     EXPECT_EQ(r.exitCode, code) << name;
-    ++files;
   }
-  EXPECT_GT(files, 300u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Part, JsonCorpusPartTest, ::testing::Range(0, kCorpusParts));
 
 }  // namespace
 }  // namespace sealhost_test
