@@ -4,6 +4,7 @@
 
 #include <openssl/rand.h>
 
+#include "backends/sealwork/element_walk.h"
 #include "backends/sealwork/encoding.h"
 #include "backends/sealwork/xml_message.h"
 
@@ -79,18 +80,6 @@ Status RegisterId(xmlDocPtr document, xmlAttrPtr attribute,
   return Status{};
 }
 
-Status RegisterIdsBelow(xmlDocPtr document, xmlNodePtr node) {
-  for (; node != nullptr; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE) continue;
-    if (xmlAttrPtr attribute = xmlHasNsProp(node, Xml("Id"), Xml(kWsuNs))) {
-      Status status = RegisterId(document, attribute, WsuId(node));
-      if (!status.ok()) return status;
-    }
-    Status status = RegisterIdsBelow(document, node->children);
-    if (!status.ok()) return status;
-  }
-  return Status{};
-}
 
 }  // namespace
 
@@ -159,7 +148,14 @@ Status EnsureWsuId(xmlDocPtr document, xmlNodePtr element, std::string* id) {
 }
 
 Status RegisterWsuIds(xmlDocPtr document) {
-  return RegisterIdsBelow(document, xmlDocGetRootElement(document));
+  Status status;
+  ForEachElement(xmlDocGetRootElement(document), [&](xmlNodePtr element) {
+    if (xmlAttrPtr attribute = xmlHasNsProp(element, Xml("Id"), Xml(kWsuNs))) {
+      status = RegisterId(document, attribute, WsuId(element));
+    }
+    return status.ok();
+  });
+  return status;
 }
 
 }  // namespace sealwork

@@ -9,6 +9,7 @@
 
 #include "backends/sealwork/soap.h"
 #include "backends/sealwork/xml_message.h"
+#include "backends/sealwork/xmlsec_enable.h"
 #include "backends/sealwork/xmlsec_keys.h"
 
 namespace sealwork {
@@ -128,11 +129,6 @@ bool MentionsReference(xmlNodePtr signature, const std::string& uri) {
     if (same) return true;
   }
   return false;
-}
-
-// Adds the key data or transform `id` to the enabled ones of `list`.
-bool Enable(xmlSecPtrListPtr list, const void* id) {
-  return xmlSecPtrListAdd(list, const_cast<void*>(id)) == 0;
 }
 
 // Limits what a received signature may ask for to what this library makes:
