@@ -18,6 +18,15 @@ const std::string kMessage =
     "<m:Amount>100.00</m:Amount><m:To>Zo\xC3\xAB &lt;Ltd&gt;</m:To>"
     "</m:Transfer>\n</soap:Body></soap:Envelope>";
 
+// `xml` without its comments ("<!--" to "-->").
+std::string WithoutComments(std::string xml) {
+  for (size_t at = xml.find("<!--"); at != std::string::npos;
+       at = xml.find("<!--", at)) {
+    xml.erase(at, xml.find("-->", at) + 3 - at);
+  }
+  return xml;
+}
+
 // Body content that relies on prefixes declared on the Envelope, in a
 // message that already has a Header.
 const std::string kMessageWithHeader =
@@ -56,7 +65,8 @@ TEST_F(SoapCrypt, RoundTripGivesBackTheBodyContent) {
     ASSERT_EQ(decrypted.code, 0) << decrypted.failure;
     EXPECT_EQ(decrypted.failure, "");
     EXPECT_TRUE(decrypted.terminated);
-    EXPECT_EQ(BodyContent(decrypted.out), BodyContent(c.message));
+    // Comments, which the signature does not cover, are not handed back.
+    EXPECT_EQ(BodyContent(decrypted.out), WithoutComments(BodyContent(c.message)));
     // The signature is kept, and others can check it too.
     const std::string file = home_ + "/decrypted.xml";
     WriteFile(file, decrypted.out);
