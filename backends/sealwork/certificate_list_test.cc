@@ -4,6 +4,7 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <map>
 
@@ -137,6 +138,19 @@ TEST_F(CertificateList, UnreadableFilesAreNamedInTheList) {
   ASSERT_EQ(List("MY", &text), 0);
   EXPECT_EQ(Certificates(text).size(), 4u);
   EXPECT_THAT(text, HasSubstr("<unreadable file=\"broken.pem\">"));
+}
+
+TEST_F(CertificateList, FilesOthersCouldChangeAreNamedAndTheirFolderRefused) {
+  ASSERT_EQ(chmod(StorePath("demo-ca.crt").c_str(), 0664), 0);
+  std::string text;
+  ASSERT_EQ(List("MY", &text), 0);
+  EXPECT_EQ(Certificates(text).size(), 3u) << text;
+  EXPECT_THAT(text, HasSubstr("<unreadable file=\"demo-ca.crt\">"));
+
+  ASSERT_EQ(chmod(store_.c_str(), 0770), 0);
+  void* document = nullptr;
+  EXPECT_EQ(CryptHlpX509List("MY", &document), 2);
+  EXPECT_EQ(document, nullptr);
 }
 
 TEST_F(CertificateList, EmptyStoreGivesAnEmptyList) {

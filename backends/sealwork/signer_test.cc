@@ -1,5 +1,8 @@
 // Who signed a received message: one certificate, that a CA of the store
-// issued for signing.
+// issued for signing, and whose trust anchor the store's owner put there.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -107,6 +110,36 @@ TEST_F(Signer, CertificateMustBeForSigningWhenItSaysWhatItIsFor) {
     if (c.code != 0) {
       EXPECT_THAT(result.failure, HasSubstr("key usage")) << c.name;
     }
+  }
+}
+
+// Mallory's self-signed certificate, planted as a CA into the store by
+// someone else than its owner, must not vouch for Mallory's messages.
+TEST_F(Signer, PlantedTrustAnchorDoesNotVouch) {
+  const Pki& pki = TestPki();
+  const std::string from_mallory = ForeignSigned(
+      home_, pki.mallory_key + "," + pki.mallory_crt, kCertificateTemplate, "");
+  EXPECT_EQ(DecryptedByBob(from_mallory).code, 6);  // no CA of the store
+  Put("planted.crt", ReadFile(pki.mallory_crt), 0644);
+  ASSERT_EQ(DecryptedByBob(from_mallory).code, 0);  // the owner's own choice
+
+  struct Case {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+  } cases[] = {
+      {"group may write it", 0664, geteuid()},
+      {"others may write it", 0646, geteuid()},
+      {"another user owns it", 0644, 12345},
+  };
+  for (const Case& c : cases) {
+    if (c.owner != geteuid() && geteuid() != 0) continue;  // chown needs root
+    Put("planted.crt", ReadFile(pki.mallory_crt), c.mode);
+    ASSERT_EQ(chown(StorePath("planted.crt").c_str(), c.owner, static_cast<gid_t>(-1)), 0);
+    const Result result = DecryptedByBob(from_mallory);
+    EXPECT_EQ(result.code, 6) << c.name;
+    EXPECT_THAT(result.failure, HasSubstr("not issued by a CA")) << c.name;
+    ASSERT_EQ(unlink(StorePath("planted.crt").c_str()), 0);
   }
 }
 
