@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "backends/sealwork/foreign_messages.h"
 #include "backends/sealwork/test_store.h"
 #include "host/commands/sealwork.h"
 
@@ -116,17 +117,7 @@ TEST_F(CertificateList, ListsEveryCertificateWithItsFields) {
     EXPECT_THAT(fields.at("notAfter"),
                 MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
     EXPECT_EQ(fields.at("hasPrivateKey"), has_key);
-    const std::string pem_body = [&] {
-      std::string body;
-      const std::string file = ReadFile(pem);
-      const size_t begin = file.find('\n') + 1;
-      const size_t end = file.find("-----END");
-      for (size_t i = begin; i < end; ++i) {
-        if (file[i] != '\n') body += file[i];
-      }
-      return body;
-    }();
-    EXPECT_EQ(fields.at("certificate"), pem_body);
+    EXPECT_EQ(fields.at("certificate"), CertificateBase64(pem));
   }
   EXPECT_EQ(list[1].at("serialNumber"), "0A1B2C3D4E");  // leading zero kept
 }
