@@ -4,12 +4,14 @@
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <map>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "backends/sealwork/foreign_messages.h"
 #include "backends/sealwork/test_store.h"
 #include "host/commands/sealwork.h"
 
@@ -115,17 +117,7 @@ TEST_F(CertificateList, ListsEveryCertificateWithItsFields) {
     EXPECT_THAT(fields.at("notAfter"),
                 MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z"));
     EXPECT_EQ(fields.at("hasPrivateKey"), has_key);
-    const std::string pem_body = [&] {
-      std::string body;
-      const std::string file = ReadFile(pem);
-      const size_t begin = file.find('\n') + 1;
-      const size_t end = file.find("-----END");
-      for (size_t i = begin; i < end; ++i) {
-        if (file[i] != '\n') body += file[i];
-      }
-      return body;
-    }();
-    EXPECT_EQ(fields.at("certificate"), pem_body);
+    EXPECT_EQ(fields.at("certificate"), CertificateBase64(pem));
   }
   EXPECT_EQ(list[1].at("serialNumber"), "0A1B2C3D4E");  // leading zero kept
 }
@@ -137,6 +129,19 @@ TEST_F(CertificateList, UnreadableFilesAreNamedInTheList) {
   ASSERT_EQ(List("MY", &text), 0);
   EXPECT_EQ(Certificates(text).size(), 4u);
   EXPECT_THAT(text, HasSubstr("<unreadable file=\"broken.pem\">"));
+}
+
+TEST_F(CertificateList, FilesOthersCouldChangeAreNamedAndTheirFolderRefused) {
+  ASSERT_EQ(chmod(StorePath("demo-ca.crt").c_str(), 0664), 0);
+  std::string text;
+  ASSERT_EQ(List("MY", &text), 0);
+  EXPECT_EQ(Certificates(text).size(), 3u) << text;
+  EXPECT_THAT(text, HasSubstr("<unreadable file=\"demo-ca.crt\">"));
+
+  ASSERT_EQ(chmod(store_.c_str(), 0770), 0);
+  void* document = nullptr;
+  EXPECT_EQ(CryptHlpX509List("MY", &document), 2);
+  EXPECT_EQ(document, nullptr);
 }
 
 TEST_F(CertificateList, EmptyStoreGivesAnEmptyList) {

@@ -5,7 +5,10 @@
 #include <xmlsec/crypto.h>
 #include <xmlsec/errors.h>
 #include <xmlsec/io.h>
+#include <xmlsec/parser.h>
 #include <xmlsec/xmlsec.h>
+
+#include "backends/sealwork/xml_message.h"
 
 namespace sealwork {
 namespace {
@@ -27,6 +30,9 @@ bool StartLibraries() {
   // Messages come from others: no URI in them may make xmlsec open a file or
   // reach the network. References within the document need no I/O.
   xmlSecIOCleanupCallbacks();
+  // xmlsec parses decrypted content itself, by default with XML_PARSE_HUGE,
+  // which lifts the depth limit: it gets the message's own limits instead.
+  xmlSecParserSetDefaultOptions(kMessageParseOptions);
   return true;
 }
 

@@ -2,8 +2,11 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include <openssl/rand.h>
 
+#include "backends/sealwork/element_walk.h"
 #include "backends/sealwork/encoding.h"
 #include "backends/sealwork/xml_message.h"
 
@@ -21,6 +24,15 @@ xmlNodePtr FirstChildElement(xmlNodePtr parent, const char* ns,
     if (IsElement(child, ns, name)) return child;
   }
   return nullptr;
+}
+
+std::vector<xmlNodePtr> ChildElements(xmlNodePtr parent) {
+  std::vector<xmlNodePtr> elements;
+  for (xmlNodePtr child = parent->children; child != nullptr;
+       child = child->next) {
+    if (child->type == XML_ELEMENT_NODE) elements.push_back(child);
+  }
+  return elements;
 }
 
 xmlNodePtr FirstElement(xmlNodePtr parent) {
@@ -79,18 +91,6 @@ Status RegisterId(xmlDocPtr document, xmlAttrPtr attribute,
   return Status{};
 }
 
-Status RegisterIdsBelow(xmlDocPtr document, xmlNodePtr node) {
-  for (; node != nullptr; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE) continue;
-    if (xmlAttrPtr attribute = xmlHasNsProp(node, Xml("Id"), Xml(kWsuNs))) {
-      Status status = RegisterId(document, attribute, WsuId(node));
-      if (!status.ok()) return status;
-    }
-    Status status = RegisterIdsBelow(document, node->children);
-    if (!status.ok()) return status;
-  }
-  return Status{};
-}
 
 }  // namespace
 
@@ -104,11 +104,36 @@ Status FindSoapBody(xmlDocPtr document, xmlNodePtr* body) {
   xmlNodePtr envelope = nullptr;
   Status status = FindEnvelope(document, &envelope);
   if (!status.ok()) return status;
-  *body = FirstChildElement(envelope, kSoapNs, "Body");
-  if (*body == nullptr) {
+  if (FirstChildElement(envelope, kSoapNs, "Body") == nullptr) {
     return Status::Refuse(kBadMessage, "The SOAP envelope has no Body.");
   }
+  // Only the Body is signed and encrypted: another element beside it, a
+  // second Body above all, would pass as verified without being so.
+  const std::vector<xmlNodePtr> children = ChildElements(envelope);
+  const size_t at =
+      !children.empty() && IsElement(children[0], kSoapNs, "Header") ? 1 : 0;
+  if (children.size() != at + 1 || !IsElement(children[at], kSoapNs, "Body")) {
+    return Status::Refuse(kBadMessage,
+                          "The SOAP envelope must hold an optional Header and "
+                          "then exactly one Body, and no other element.");
+  }
+  *body = children[at];
   return Status{};
+}
+
+void RemoveComments(xmlNodePtr element) {
+  std::vector<xmlNodePtr> comments;
+  ForEachElement(element, [&comments](xmlNodePtr parent) {
+    for (xmlNodePtr child = parent->children; child != nullptr;
+         child = child->next) {
+      if (child->type == XML_COMMENT_NODE) comments.push_back(child);
+    }
+    return true;
+  });
+  for (xmlNodePtr comment : comments) {
+    xmlUnlinkNode(comment);
+    xmlFreeNode(comment);
+  }
 }
 
 Status EnsureSecurityHeader(xmlDocPtr document, xmlNodePtr* security) {
@@ -159,7 +184,14 @@ Status EnsureWsuId(xmlDocPtr document, xmlNodePtr element, std::string* id) {
 }
 
 Status RegisterWsuIds(xmlDocPtr document) {
-  return RegisterIdsBelow(document, xmlDocGetRootElement(document));
+  Status status;
+  ForEachElement(xmlDocGetRootElement(document), [&](xmlNodePtr element) {
+    if (xmlAttrPtr attribute = xmlHasNsProp(element, Xml("Id"), Xml(kWsuNs))) {
+      status = RegisterId(document, attribute, WsuId(element));
+    }
+    return status.ok();
+  });
+  return status;
 }
 
 }  // namespace sealwork

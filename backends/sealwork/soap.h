@@ -18,8 +18,13 @@ inline constexpr char kWsuNs[] =
     "oasis-200401-wss-wssecurity-utility-1.0.xsd";
 
 // Sets `*body` to the Body of the SOAP 1.1 envelope `document`. Refuses a
-// document whose root is not a SOAP 1.1 Envelope, or that has no Body.
+// document whose root is not a SOAP 1.1 Envelope, one that has no Body, and
+// one whose Envelope holds other elements than an optional Header followed
+// by exactly one Body.
 Status FindSoapBody(xmlDocPtr document, xmlNodePtr* body);
+
+// Removes every comment inside `element`, however deep.
+void RemoveComments(xmlNodePtr element);
 
 // Sets `*security` to the first wsse:Security element of the envelope's
 // Header, creating the Header (before the Body) and the Security element when

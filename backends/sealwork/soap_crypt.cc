@@ -102,6 +102,11 @@ Status Decrypt(const char* message, uint32_t count, char** out,
   if (!status.ok()) return status;
   status = VerifyElementSignature(document.get(), body, store);
   if (!status.ok()) return status;
+  // Exclusive C14N without comments, as this library signs, leaves comments
+  // outside the signature: a reader of the verified Body must not meet
+  // them, where they could split a text ("1<!---->00") unseen by the
+  // signer. Processing instructions are signed, and stay.
+  RemoveComments(body);
   return HandOverMessage(document.get(), true, out, out_count);
 }
 

@@ -1,10 +1,8 @@
 // SOAP messages signed and encrypted for a recipient, and opened again.
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "backends/sealwork/foreign_messages.h"
 #include "backends/sealwork/test_store.h"
 
 namespace sealwork_test {
@@ -20,27 +18,13 @@ const std::string kMessage =
     "<m:Amount>100.00</m:Amount><m:To>Zo\xC3\xAB &lt;Ltd&gt;</m:To>"
     "</m:Transfer>\n</soap:Body></soap:Envelope>";
 
-// The serialized children of the message's Body, or "<not XML>".
-std::string BodyContent(const std::string& message) {
-  xmlDocPtr doc = xmlReadMemory(message.data(), static_cast<int>(message.size()),
-                                nullptr, nullptr, XML_PARSE_NONET);
-  if (doc == nullptr) return "<not XML>";
-  std::string content;
-  for (xmlNodePtr node = xmlDocGetRootElement(doc)->children; node;
-       node = node->next) {
-    if (node->type != XML_ELEMENT_NODE ||
-        xmlStrcmp(node->name, BAD_CAST "Body") != 0) {
-      continue;
-    }
-    xmlBufferPtr buffer = xmlBufferCreate();
-    for (xmlNodePtr child = node->children; child; child = child->next) {
-      xmlNodeDump(buffer, doc, child, 0, 0);
-    }
-    content = reinterpret_cast<const char*>(xmlBufferContent(buffer));
-    xmlBufferFree(buffer);
+// `xml` without its comments ("<!--" to "-->").
+std::string WithoutComments(std::string xml) {
+  for (size_t at = xml.find("<!--"); at != std::string::npos;
+       at = xml.find("<!--", at)) {
+    xml.erase(at, xml.find("-->", at) + 3 - at);
   }
-  xmlFreeDoc(doc);
-  return content;
+  return xml;
 }
 
 // Body content that relies on prefixes declared on the Envelope, in a
@@ -81,7 +65,8 @@ TEST_F(SoapCrypt, RoundTripGivesBackTheBodyContent) {
     ASSERT_EQ(decrypted.code, 0) << decrypted.failure;
     EXPECT_EQ(decrypted.failure, "");
     EXPECT_TRUE(decrypted.terminated);
-    EXPECT_EQ(BodyContent(decrypted.out), BodyContent(c.message));
+    // Comments, which the signature does not cover, are not handed back.
+    EXPECT_EQ(BodyContent(decrypted.out), WithoutComments(BodyContent(c.message)));
     // The signature is kept, and others can check it too.
     const std::string file = home_ + "/decrypted.xml";
     WriteFile(file, decrypted.out);
@@ -151,39 +136,6 @@ TEST_F(SoapCrypt, UnsignedOrUntrustedMessageIsRefused) {
   result = Decrypt(untrusted.out, TestPki().bob_serial);
   EXPECT_EQ(result.code, 6);
   EXPECT_THAT(result.failure, HasSubstr("not issued by a CA certificate"));
-}
-
-// A signed message made by the xmlsec1 command from a template, so that a
-// sender can use whatever KeyInfo and transforms it likes.
-std::string ForeignSigned(const std::string& folder, const std::string& key,
-                          const std::string& key_info,
-                          const std::string& transforms) {
-  const std::string tmpl = folder + "/template.xml";
-  const std::string out = folder + "/foreign.xml";
-  WriteFile(tmpl,
-            "<soap:Envelope xmlns:soap=\"http://schemas.xmlsoap.org/soap/"
-            "envelope/\" xmlns:wsu=\"http://docs.oasis-open.org/wss/2004/01/"
-            "oasis-200401-wss-wssecurity-utility-1.0.xsd\"><soap:Header>"
-            "<wsse:Security xmlns:wsse=\"http://docs.oasis-open.org/wss/2004/"
-            "01/oasis-200401-wss-wssecurity-secext-1.0.xsd\"><ds:Signature "
-            "xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:SignedInfo>"
-            "<ds:CanonicalizationMethod Algorithm=\"http://www.w3.org/2001/10/"
-            "xml-exc-c14n#\"/><ds:SignatureMethod Algorithm=\"http://"
-            "www.w3.org/2001/04/xmldsig-more#rsa-sha256\"/><ds:Reference "
-            "URI=\"#b1\"><ds:Transforms>" + transforms +
-            "<ds:Transform Algorithm=\"http://www.w3.org/2001/10/"
-            "xml-exc-c14n#\"/></ds:Transforms><ds:DigestMethod Algorithm=\""
-            "http://www.w3.org/2001/04/xmlenc#sha256\"/><ds:DigestValue/>"
-            "</ds:Reference></ds:SignedInfo><ds:SignatureValue/><ds:KeyInfo>" +
-            key_info +
-            "</ds:KeyInfo></ds:Signature></wsse:Security></soap:Header>"
-            "<soap:Body wsu:Id=\"b1\"><a>1</a></soap:Body></soap:Envelope>");
-  const int status = RunQuietly(
-      Quote(SEALWORK_XMLSEC1_COMMAND) + " --sign --privkey-pem " + Quote(key) +
-      " --id-attr:Id http://schemas.xmlsoap.org/soap/envelope/:Body"
-      " --output " + Quote(out) + " " + Quote(tmpl));
-  EXPECT_EQ(status, 0);
-  return ReadFile(out);
 }
 
 TEST_F(SoapCrypt, ForeignSignatureIsHeldToTheLibrarysOwnMethods) {

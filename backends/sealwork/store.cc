@@ -146,6 +146,11 @@ Status ReadEntry(const std::string& folder, const std::string& name,
   StoreFile file;
   Status status = ReadStoreFile(folder, name, &file);
   if (!status.ok()) return status;
+  // A certificate someone else could have put there must not become a
+  // trust anchor, nor a key holder.
+  if (!file.changeable_by_others.empty()) {
+    return Status::Refuse(kNoCertificate, file.changeable_by_others);
+  }
   entry->file = name;
   return kind == FileKind::kPem ? ReadPemEntry(folder, name, file, entry)
                                 : ReadPkcs12Entry(folder, name, file, entry);

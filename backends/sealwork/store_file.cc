@@ -77,7 +77,11 @@ Status ReadStoreFile(const std::string& folder, const std::string& name,
     status = Status::Refuse(kNoCertificate,
                             "The store file " + path + " cannot be read.");
   }
-  if (status.ok()) file->readable_by_others = (info.st_mode & 077) != 0;
+  if (status.ok()) {
+    file->readable_by_others = (info.st_mode & 077) != 0;
+    file->changeable_by_others =
+        ChangeableByOthersText(info, "The store file", path);
+  }
   close(fd);
   return status;
 }
@@ -91,6 +95,22 @@ std::string KeyReadableByOthersText(const std::string& path) {
   return "The private key file " + path +
          " can be read by its group or by others; it is not used. Make it "
          "private with: chmod 600 " + path;
+}
+
+std::string ChangeableByOthersText(const struct stat& info,
+                                   const std::string& what,
+                                   const std::string& path) {
+  if ((info.st_mode & 022) != 0) {
+    return what + " " + path +
+           " can be changed by its group or by others; it is not used. Make "
+           "it safe with: chmod go-w " + path;
+  }
+  if (info.st_uid != geteuid() && info.st_uid != 0) {
+    return what + " " + path + " belongs to another user (uid " +
+           std::to_string(info.st_uid) +
+           "); it is not used. Only what you or root own is trusted.";
+  }
+  return "";
 }
 
 }  // namespace sealwork

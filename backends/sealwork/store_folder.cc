@@ -4,6 +4,8 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "backends/sealwork/store_file.h"
+
 namespace sealwork {
 namespace {
 
@@ -49,6 +51,10 @@ Status FindStoreFolder(const char* store_name, std::string* folder) {
     return Status::Refuse(kNoStore, "The certificate store folder " + *folder +
                                         " does not exist.");
   }
+  // Whoever can write the folder can plant a trust anchor in it.
+  const std::string changeable =
+      ChangeableByOthersText(info, "The certificate store folder", *folder);
+  if (!changeable.empty()) return Status::Refuse(kNoStore, changeable);
   return Status{};
 }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -98,14 +99,92 @@ TEST_F(StoreRules, KeyReadableByOthersIsRefusedWithItsText) {
       chmod(StorePath(c.file).c_str(), mode);
       const Result result = Sign(c.serial, "data");
       EXPECT_EQ(result.code, 3) << c.file;
+      // A file that others may write is refused before its key is looked at
+      // when it holds the certificate too.
+      const bool certificate_changeable =
+          (mode & 022) != 0 && c.file != std::string("alice.key");
       EXPECT_THAT(result.failure,
-                  HasSubstr("can be read by its group or by others"))
+                  HasSubstr(certificate_changeable
+                                ? "can be changed by its group or by others"
+                                : "can be read by its group or by others"))
           << c.file;
       EXPECT_THAT(result.failure, HasSubstr(StorePath(c.file)));
     }
     chmod(StorePath(c.file).c_str(), 0600);
     EXPECT_EQ(Sign(c.serial, "data").code, 0) << c.file;
   }
+}
+
+// A certificate file, or the store folder, that someone else could have
+// changed: for a certificate, its file is left out; for the folder, the whole
+// store.
+struct Tampering {
+  const char* name;
+  mode_t mode;
+  uid_t owner;
+  const char* text;
+};
+
+// The ways of making a file or folder changeable by others; the folder's
+// modes keep its owner's search permission.
+std::vector<Tampering> TamperingWith(mode_t safe_mode) {
+  const mode_t base = safe_mode & ~static_cast<mode_t>(022);
+  std::vector<Tampering> cases = {
+      {"group may write", base | 020, geteuid(), "by its group or by others"},
+      {"others may write", base | 002, geteuid(), "by its group or by others"},
+      {"both may write", base | 022, geteuid(), "by its group or by others"},
+  };
+  // Only root can give a file away to another user.
+  if (geteuid() == 0) {
+    cases.push_back({"another user owns it", safe_mode, 12345,
+                     "belongs to another user"});
+  }
+  return cases;
+}
+
+void Tamper(const std::string& path, const Tampering& how) {
+  ASSERT_EQ(chmod(path.c_str(), how.mode), 0);
+  ASSERT_EQ(chown(path.c_str(), how.owner, static_cast<gid_t>(-1)), 0);
+}
+
+TEST_F(StoreRules, CertificateFileOthersCouldChangeIsLeftOut) {
+  const Pki& pki = TestPki();
+  const struct {
+    const char* file;
+    const char* serial;
+  } files[] = {{"alice.crt", pki.alice_serial.c_str()},
+               {"bob.p12", pki.bob_serial.c_str()}};
+  for (const auto& f : files) {
+    const std::string path = StorePath(f.file);
+    const mode_t safe_mode = f.file == std::string("bob.p12") ? 0600 : 0644;
+    for (const Tampering& how : TamperingWith(safe_mode)) {
+      Tamper(path, how);
+      const Result result = Sign(f.serial, "data");
+      EXPECT_EQ(result.code, 3) << f.file << ", " << how.name;
+      EXPECT_THAT(result.failure, HasSubstr(how.text)) << f.file << ", " << how.name;
+      EXPECT_THAT(result.failure, HasSubstr(path)) << f.file << ", " << how.name;
+      if (how.owner == geteuid()) {
+        EXPECT_THAT(result.failure, HasSubstr("chmod go-w " + path));
+      }
+    }
+    Tamper(path, {"safe again", safe_mode, geteuid(), ""});
+    EXPECT_EQ(Sign(f.serial, "data").code, 0) << f.file;
+  }
+}
+
+TEST_F(StoreRules, StoreFolderOthersCouldChangeIsRefused) {
+  for (const Tampering& how : TamperingWith(0700)) {
+    Tamper(store_, how);
+    const Result result = Sign(TestPki().alice_serial, "data");
+    EXPECT_EQ(result.code, 2) << how.name;
+    EXPECT_THAT(result.failure, HasSubstr(how.text)) << how.name;
+    EXPECT_THAT(result.failure, HasSubstr(store_)) << how.name;
+    if (how.owner == geteuid()) {
+      EXPECT_THAT(result.failure, HasSubstr("chmod go-w " + store_));
+    }
+  }
+  Tamper(store_, {"safe again", 0755, geteuid(), ""});
+  EXPECT_EQ(Sign(TestPki().alice_serial, "data").code, 0);
 }
 
 TEST_F(StoreRules, MalformedFilesAreRefusedAndLeaveTheOthersUsable) {

@@ -6,6 +6,7 @@
 
 #include "backends/sealwork/serial.h"
 #include "backends/sealwork/xml_message.h"
+#include "backends/sealwork/xmlsec_enable.h"
 #include "backends/sealwork/xmlsec_keys.h"
 
 namespace sealwork {
@@ -51,6 +52,41 @@ xmlNodePtr EncryptedDataIn(xmlNodePtr element) {
     }
   }
   return nullptr;
+}
+
+// Lets `context` read no URI at all (no CipherReference) and run only
+// `method`; its KeyInfo may hold only `key_data`, and no RetrievalMethod may
+// lead elsewhere. What a sender names beyond that makes xmlsec fail before
+// it decrypts anything.
+bool AllowOnly(xmlSecEncCtxPtr context, xmlSecTransformId method,
+               xmlSecKeyDataId key_data) {
+  context->transformCtx.enabledUris = xmlSecTransformUriTypeNone;
+  context->keyInfoReadCtx.retrievalMethodCtx.enabledUris =
+      xmlSecTransformUriTypeNone;
+  context->keyInfoReadCtx.flags |= XMLSEC_KEYINFO_FLAGS_STOP_ON_UNKNOWN_CHILD;
+  return Enable(&context->transformCtx.enabledTransforms, method) &&
+         Enable(&context->keyInfoReadCtx.enabledKeyData, key_data);
+}
+
+// A decryption context that takes only what EncryptContent makes: inline
+// AES-256-GCM content whose KeyInfo holds an EncryptedKey, and in it an
+// inline RSA-OAEP key named by X509Data. The EncryptedKey's own context is
+// made here, as xmlsec would otherwise make one that allows everything.
+Status MakeDecryptionContext(xmlSecKeysMngrPtr manager, SecEncCtxPtr* made) {
+  SecEncCtxPtr context(xmlSecEncCtxCreate(manager));
+  xmlSecEncCtxPtr key_context = context ? xmlSecEncCtxCreate(manager) : nullptr;
+  if (key_context != nullptr) {
+    key_context->mode = xmlEncCtxModeEncryptedKey;
+    context->keyInfoReadCtx.encCtx = key_context;  // owned by `context`
+  }
+  if (key_context == nullptr ||
+      !AllowOnly(context.get(), xmlSecTransformAes256GcmId,
+                 xmlSecKeyDataEncryptedKeyId) ||
+      !AllowOnly(key_context, xmlSecTransformRsaOaepId, xmlSecKeyDataX509Id)) {
+    return Status::Refuse(kCryptoFailure, "The decryption could not be started.");
+  }
+  *made = std::move(context);
+  return Status{};
 }
 
 }  // namespace
@@ -100,18 +136,28 @@ Status DecryptContent(xmlNodePtr element, const StoredCertificate& recipient) {
   SecKeysMngrPtr manager;
   status = MakeKeysManager(std::move(key), nullptr, &manager);
   if (!status.ok()) return status;
-  SecEncCtxPtr context(xmlSecEncCtxCreate(manager.get()));
-  if (!context) {
-    return Status::Refuse(kCryptoFailure, "The decryption could not be started.");
+  SecEncCtxPtr context;
+  status = MakeDecryptionContext(manager.get(), &context);
+  if (!status.ok()) return status;
+  const bool decrypted = xmlSecEncCtxDecrypt(context.get(), encrypted) >= 0;
+  if (!decrypted && context->result != nullptr) {
+    // The plaintext was there, but it did not parse in place.
+    return Status::Refuse(kBadMessage,
+                          "The decrypted content of the message Body is not "
+                          "well-formed XML, or nests deeper than a message "
+                          "may.");
   }
-  if (xmlSecEncCtxDecrypt(context.get(), encrypted) < 0 ||
-      context->result == nullptr || !context->resultReplaced) {
+  if (!decrypted || context->result == nullptr || !context->resultReplaced) {
     return Status::Refuse(
         kCryptoFailure,
         "The message could not be decrypted with the key of the certificate "
         "with serial number " + SerialHex(recipient.certificate.get()) +
             " (" + recipient.file +
-            "): it was encrypted for another key, or it was changed.");
+            "): it was encrypted for another key, or it was changed, or it is "
+            "not in the one form accepted: AES-256-GCM content in an inline "
+            "CipherValue, its key sent with RSA-OAEP in an EncryptedKey of the "
+            "EncryptedData's KeyInfo, no CipherReference, RetrievalMethod or "
+            "transform.");
   }
   return Status{};
 }

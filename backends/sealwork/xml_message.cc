@@ -5,29 +5,26 @@
 #include <libxml/parser.h>
 #include <libxml/xpathInternals.h>
 
+#include "backends/sealwork/element_walk.h"
 #include "backends/sealwork/soap.h"
 
 namespace sealwork {
 namespace {
 
-constexpr int kParseOptions =
-    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-
 void IgnoreXPathError(void*, xmlErrorPtr) {}
 
 // Binds the prefixes declared in the document, the first declaration of a
 // prefix in document order winning.
-void BindDeclaredPrefixes(xmlNodePtr node, xmlXPathContextPtr context) {
-  for (; node != nullptr; node = node->next) {
-    if (node->type != XML_ELEMENT_NODE) continue;
-    for (xmlNsPtr ns = node->nsDef; ns != nullptr; ns = ns->next) {
+void BindDeclaredPrefixes(xmlNodePtr root, xmlXPathContextPtr context) {
+  ForEachElement(root, [context](xmlNodePtr element) {
+    for (xmlNsPtr ns = element->nsDef; ns != nullptr; ns = ns->next) {
       if (ns->prefix != nullptr &&
           xmlXPathNsLookup(context, ns->prefix) == nullptr) {
         xmlXPathRegisterNs(context, ns->prefix, ns->href);
       }
     }
-    BindDeclaredPrefixes(node->children, context);
-  }
+    return true;
+  });
 }
 
 void BindPrefixes(xmlDocPtr document, xmlXPathContextPtr context) {
@@ -52,7 +49,7 @@ Status ParseMessage(const char* text, uint32_t count, XmlDocPtr* document) {
     return Status::Refuse(kBadMessage, "The message is larger than 2 GiB.");
   }
   document->reset(xmlReadMemory(text, static_cast<int>(count), nullptr,
-                                nullptr, kParseOptions));
+                                nullptr, kMessageParseOptions));
   if (!*document) {
     const xmlError* error = xmlGetLastError();
     std::string where;

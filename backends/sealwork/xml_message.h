@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include <libxml/parser.h>
+
 #include "backends/sealwork/owned.h"
 #include "backends/sealwork/status.h"
 
@@ -16,6 +18,12 @@ namespace sealwork {
 inline const xmlChar* Xml(const char* text) {
   return reinterpret_cast<const xmlChar*>(text);
 }
+
+// How messages are parsed: never from the network, quietly, and within
+// libxml2's default limits (no XML_PARSE_HUGE), which bound how deep
+// elements nest. Decrypted content is parsed the same way.
+inline constexpr int kMessageParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
 
 // Parses the `count` bytes at `text` as an XML document, without touching
 // the network. Refuses text that is not well-formed XML and documents with a

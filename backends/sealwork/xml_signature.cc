@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include <openssl/x509v3.h>
 #include <xmlsec/crypto.h>
+#include <xmlsec/openssl/x509.h>
 #include <xmlsec/templates.h>
 #include <xmlsec/xmltree.h>
 
 #include "backends/sealwork/soap.h"
 #include "backends/sealwork/xml_message.h"
+#include "backends/sealwork/xmlsec_enable.h"
 #include "backends/sealwork/xmlsec_keys.h"
 
 namespace sealwork {
@@ -130,11 +133,6 @@ bool MentionsReference(xmlNodePtr signature, const std::string& uri) {
   return false;
 }
 
-// Adds the key data or transform `id` to the enabled ones of `list`.
-bool Enable(xmlSecPtrListPtr list, const void* id) {
-  return xmlSecPtrListAdd(list, const_cast<void*>(id)) == 0;
-}
-
 // Limits what a received signature may ask for to what this library makes:
 // the key comes only from an X509 certificate (a bare KeyValue would let
 // anyone sign), references stay inside the document, and no transform
@@ -165,10 +163,64 @@ Status RestrictToOwnAlgorithms(xmlSecDSigCtxPtr context) {
   return Status{};
 }
 
+// The one element child of `parent`, when it has exactly one and that one
+// is `name` in the XML signature namespace; else null.
+xmlNodePtr OnlyChild(xmlNodePtr parent, const char* name) {
+  xmlNodePtr only = nullptr;
+  for (xmlNodePtr child = parent ? parent->children : nullptr; child != nullptr;
+       child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    if (only != nullptr) return nullptr;
+    only = child;
+  }
+  return IsElement(only, reinterpret_cast<const char*>(xmlSecDSigNs), name)
+             ? only
+             : nullptr;
+}
+
+// Refuses a KeyInfo other than KeyInfo/X509Data/X509Certificate, as this
+// library writes it: with a second certificate, or another way to name a
+// key, a reader could not tell which one signed.
+Status CheckOneCertificate(xmlNodePtr signature) {
+  xmlNodePtr key_info =
+      xmlSecFindChild(signature, xmlSecNodeKeyInfo, xmlSecDSigNs);
+  if (OnlyChild(OnlyChild(key_info, "X509Data"), "X509Certificate") ==
+      nullptr) {
+    return Status::Refuse(kNotVerified,
+                          "The message's signature must carry exactly one "
+                          "certificate, the signer's, as KeyInfo/X509Data/"
+                          "X509Certificate, and nothing else in its KeyInfo.");
+  }
+  return Status{};
+}
+
+// Refuses a signer certificate whose key usage, when it states one, allows
+// neither digital signatures nor non-repudiation.
+Status CheckSignerKeyUsage(xmlSecKeyPtr key) {
+  xmlSecKeyDataPtr x509 =
+      key ? xmlSecKeyGetData(key, xmlSecOpenSSLKeyDataX509Id) : nullptr;
+  X509* signer = x509 ? xmlSecOpenSSLKeyDataX509GetKeyCert(x509) : nullptr;
+  if (signer == nullptr) {
+    return Status::Refuse(kNotVerified,
+                          "The message's signature names no signer "
+                          "certificate.");
+  }
+  const uint32_t usage = X509_get_key_usage(signer);  // all bits when unstated
+  if ((usage & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)) == 0) {
+    return Status::Refuse(kNotVerified,
+                          "The signer's certificate is not for signing: its "
+                          "key usage allows neither digitalSignature nor "
+                          "nonRepudiation.");
+  }
+  return Status{};
+}
+
 Status Verify(xmlNodePtr signature, const std::string& uri,
               const Store& anchors) {
+  Status status = CheckOneCertificate(signature);
+  if (!status.ok()) return status;
   SecKeysMngrPtr manager;
-  Status status = MakeKeysManager(nullptr, &anchors, &manager);
+  status = MakeKeysManager(nullptr, &anchors, &manager);
   if (!status.ok()) return status;
   SecDSigCtxPtr context(xmlSecDSigCtxCreate(manager.get()));
   if (!context) {
@@ -194,7 +246,7 @@ Status Verify(xmlNodePtr signature, const std::string& uri,
     return Status::Refuse(kNotVerified,
                           "The message's signature does not cover its Body.");
   }
-  return Status{};
+  return CheckSignerKeyUsage(context->signKey);
 }
 
 }  // namespace

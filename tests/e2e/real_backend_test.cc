@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "backends/sealwork/foreign_messages.h"
 #include "gtest/gtest.h"
 #include "tests/e2e/command_case.h"
 #include "tests/e2e/host_run.h"
@@ -286,6 +287,53 @@ TEST_F(RealCryptoTest, KeyReadableByOthersIsRefused) {
   expectRefusal(a, 101, "signCmsDetached: failed to sign: ", "mode 0644");
   EXPECT_NE(a.out.find("alice.key"), std::string::npos) << a.out;
   EXPECT_NE(a.out.find("chmod 600"), std::string::npos) << a.out;
+}
+
+TEST_F(RealCryptoTest, StoreThatOthersCouldChangeIsRefused) {
+  const struct {
+    std::string what, path;
+    mode_t mode;
+  } cases[] = {
+      {"a certificate file others may write", storePath("alice.crt"), 0664},
+      {"a store folder others may write", storePath(""), 0707},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0) << c.what;
+    const RealAnswer a = run(signRequest("YWJj", pki().alice_serial));
+    expectRefusal(a, 101, "signCmsDetached: failed to sign: ", c.what);
+    EXPECT_NE(a.out.find("chmod go-w"), std::string::npos) << c.what << ": " << a.out;
+  }
+}
+
+TEST_F(RealCryptoTest, HostileMessagesAreRefusedWithoutHarm) {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
+  const auto foreign = [&](const char* contentMethod, const char* keyMethod,
+                           const std::string& content) {
+    return sealwork_test::ForeignEncrypted(workPath(""), pki().bob_crt, contentMethod,
+                                           keyMethod, content);
+  };
+  const std::string secondBody = "<soap:Body><m:order xmlns:m=\"urn:example:orders\"/></soap:Body>";
+  std::string withSecondBody = encryptedForBob();
+  withSecondBody.insert(withSecondBody.find("</soap:Body>") + "</soap:Body>"s.size(), secondBody);
+  const struct {
+    std::string what, message;
+  } cases[] = {
+      {"content nested 100 000 deep",
+       foreign(sealwork_test::kAes256Gcm, sealwork_test::kRsaOaep, deep)},
+      {"AES-CBC content under an RSA-1.5 key",
+       foreign(sealwork_test::kAes256Cbc, sealwork_test::kRsa15, kBodyContent)},
+      {"a second, unsigned Body", withSecondBody},
+  };
+  for (const auto& c : cases)
+    expectRefusal(run(decryptRequest(c.message, pki().bob_serial)), 401,
+                  "decryptXmlSoap: failed to decrypt: ", c.what);
+
+  std::string twoBodies = kMessage;
+  twoBodies.insert(twoBodies.find("</soap:Envelope>"), secondBody);
+  expectRefusal(run(encryptRequest(twoBodies, pki().alice_serial, ReadFile(pki().bob_der))),
+                301, "enncryptXmlSoap: failed to encrypt: ", "two Bodies");
 }
 
 const std::string kScanRequest = "{\"command\":\"scan\"}";

@@ -51,6 +51,8 @@ void RealHostTest::SetUp() {
   saneFolder_ = folder_ + "/sane.d";
   for (const char* sub : {"/MY", "/tmp", "/sane.d", "/work"})
     fs::create_directory(folder_ + sub);
+  // Whatever the umask, a store folder that others could write is refused.
+  fs::permissions(folder_ + "/MY", fs::perms::owner_all, fs::perm_options::replace);
   WriteFile(storePath("ca.crt"), ReadFile(pki_->ca_crt), 0644);
   WriteFile(storePath("alice.crt"), ReadFile(pki_->alice_crt), 0644);
   WriteFile(storePath("alice.key"), ReadFile(pki_->alice_key), 0600);
