@@ -14,7 +14,7 @@ namespace {
 
 constexpr int32_t kResultUnknownCommand = 8;
 
-void versionCommand(const rapidjson::Document&, Response& response) {
+void versionCommand(const JsonDocument&, Response& response) {
   response.out = kVersionText;
 }
 
@@ -42,7 +42,7 @@ const CommandRow* findCommand(const char* name) {
 
 }  // namespace
 
-int32_t dispatchCommand(const rapidjson::Document& request) {
+int32_t dispatchCommand(const JsonDocument& request) {
   const char* command = getRequiredParam(request, "command");
   Response response;
   trace("Start command: %s\n", command);

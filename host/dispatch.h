@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "rapidjson/document.h"
+#include "host/json.h"
 
 // Fetches "command", traces "Start command: %s\n", runs the first command of
 // the table whose name equals it exactly (byte for byte, up to its first zero
@@ -13,6 +13,6 @@
 // none ends the run through exitWithError with result 8 and
 // "Command \"<command>\" not implemented\n"; so do the parameter checks of
 // getRequiredParam, with 100 or 101.
-int32_t dispatchCommand(const rapidjson::Document& request);
+int32_t dispatchCommand(const JsonDocument& request);
 
 #endif  // SEALHOST_HOST_DISPATCH_H_

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "host/dispatch.h"
+#include "host/json.h"
 #include "host/platform.h"
 #include "host/request.h"
 #include "host/response.h"
 #include "host/version.h"
-#include "rapidjson/document.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ RequestBytes readRequest(int argc, char** argv) {
 int serveRequest(int argc, char** argv) {
   // The request's strings live in its bytes: they go first, to end last.
   RequestBytes bytes = readRequest(argc, argv);
-  rapidjson::Document request;
+  JsonDocument request;
   parseRequest(request, bytes);
   return dispatchCommand(request);
 }

@@ -10,8 +10,7 @@ namespace {
 constexpr int32_t kResultParamMissing = 100;
 constexpr int32_t kResultParamEmpty = 101;
 
-const rapidjson::Value* findFirstMember(const rapidjson::Document& request,
-                                        const char* name) {
+const JsonValue* findFirstMember(const JsonDocument& request, const char* name) {
   if (!request.IsObject()) return nullptr;
   const auto member = request.FindMember(name);
   return member == request.MemberEnd() ? nullptr : &member->value;
@@ -23,8 +22,8 @@ const rapidjson::Value* findFirstMember(const rapidjson::Document& request,
 
 }  // namespace
 
-const char* getRequiredParam(const rapidjson::Document& request, const char* name) {
-  const rapidjson::Value* value = findFirstMember(request, name);
+const char* getRequiredParam(const JsonDocument& request, const char* name) {
+  const JsonValue* value = findFirstMember(request, name);
   if (!value) refuseParam(kResultParamMissing, name, "not found");
   if (value->IsNull() || (value->IsString() && value->GetStringLength() == 0))
     refuseParam(kResultParamEmpty, name, "is empty");

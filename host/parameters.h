@@ -2,7 +2,7 @@
 #ifndef SEALHOST_HOST_PARAMETERS_H_
 #define SEALHOST_HOST_PARAMETERS_H_
 
-#include "rapidjson/document.h"
+#include "host/json.h"
 
 // The text of the first top-level member of `request` named exactly `name`
 // (same bytes, same length), borrowed from the document: it ends at its first
@@ -14,6 +14,6 @@
 //       or a string of length 0 (an escaped zero character is not empty),
 //   101 "Error: required param \"<name>\" is not a string\n" for any other
 //       kind of value.
-const char* getRequiredParam(const rapidjson::Document& request, const char* name);
+const char* getRequiredParam(const JsonDocument& request, const char* name);
 
 #endif  // SEALHOST_HOST_PARAMETERS_H_

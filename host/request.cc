@@ -137,7 +137,7 @@ RequestBytes readRequestFile(const char* path) {
 // verdict and offset is the one of the parse of a counted, read-only text:
 // the text ends at its first zero byte for both, the byte-order mark bytes
 // are skipped alike and counted back into the offset.
-void parseRequest(rapidjson::Document& document, RequestBytes& bytes) {
+void parseRequest(JsonDocument& document, RequestBytes& bytes) {
   const size_t skipped = byteOrderMarkBytes(bytes);
   char* const text = bytes.data.get() + skipped;
   if (nestingDepth(bytes.data.get(), bytes.count, kRecursiveParseDepth + 1) >

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "rapidjson/document.h"
+#include "host/json.h"
 
 // The raw request: `count` bytes at `data`, plus one uncounted zero byte after
 // them so the bytes can be traced as a text.
@@ -37,8 +37,8 @@ RequestBytes readRequestFile(const char* path);
 // parseErrorText() when they are not valid JSON. Any nesting depth is
 // parsed without deep recursion. The parse runs in place: it rewrites the
 // bytes, and the document's strings live in them, so `bytes` must outlive
-// `document`.
-void parseRequest(rapidjson::Document& document, RequestBytes& bytes);
+// `document`. Throws std::bad_alloc when memory runs out.
+void parseRequest(JsonDocument& document, RequestBytes& bytes);
 
 // "JSON parse error: <message> (<offset>)", the message being RapidJSON's
 // English text for `code` ("Unknown error." past the last code).

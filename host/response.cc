@@ -10,10 +10,9 @@
 #include <string>
 
 #include "host/escaped_bytes.h"
+#include "host/json.h"
 #include "host/platform.h"
 #include "host/trace.h"
-#include "rapidjson/stringbuffer.h"
-#include "rapidjson/writer.h"
 
 namespace {
 
@@ -52,12 +51,12 @@ void answerEscaped(int32_t result, const char* out, size_t outLength) {
   // for each byte of out (an escape \u00XX) before it writes the string.
   // Only what it writes is ever touched, so the text is written once, into
   // memory asked for once.
-  rapidjson::StringBuffer json;
+  JsonStringBuffer json;
   const size_t room = largeBlockSize(sizeof "{\"out\":" + 2 + 6 * outLength +
                                      sizeof ",\"result\":-2147483648}");
   json.Reserve(room);
   adviseLargePages(const_cast<char*>(json.GetString()), room);
-  rapidjson::Writer<rapidjson::StringBuffer> writer(json);
+  JsonWriter writer(json);
   writer.StartObject();
   writer.Key("out");
   writer.String(out, static_cast<rapidjson::SizeType>(outLength));

@@ -37,7 +37,7 @@ void getCertificateList(void*& document, Response& response) {
 
 }  // namespace
 
-void certListCommand(const rapidjson::Document&, Response& response) {
+void certListCommand(const JsonDocument&, Response& response) {
   void* document = nullptr;
   try {
     getCertificateList(document, response);

@@ -47,7 +47,7 @@ void decryptXmlSoap(const char* data, const char* serialNumber, Response& respon
 
 }  // namespace
 
-void fssDecryptXmlCommand(const rapidjson::Document& request, Response& response) {
+void fssDecryptXmlCommand(const JsonDocument& request, Response& response) {
   const char* data = getRequiredParam(request, "data");
   const char* serialNumber = getRequiredParam(request, "serialNumber");
   decryptXmlSoap(data, serialNumber, response);

@@ -55,7 +55,7 @@ void encryptXmlSoap(const char* data, const char* serialNumber, const char* fssC
 
 }  // namespace
 
-void fssEncryptXmlCommand(const rapidjson::Document& request, Response& response) {
+void fssEncryptXmlCommand(const JsonDocument& request, Response& response) {
   const char* data = getRequiredParam(request, "data");
   const char* serialNumber = getRequiredParam(request, "serialNumber");
   const char* fssCert = getRequiredParam(request, "fssCert");

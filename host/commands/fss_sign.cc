@@ -51,7 +51,7 @@ void signXmlDsigSoap(const char* serialNumber, const char* xPath, const char* da
 
 }  // namespace
 
-void fssSignCommand(const rapidjson::Document& request, Response& response) {
+void fssSignCommand(const JsonDocument& request, Response& response) {
   const char* format = getRequiredParam(request, "format");
   const char* type = getRequiredParam(request, "type");
   const char* data = getRequiredParam(request, "data");

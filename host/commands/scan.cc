@@ -57,7 +57,7 @@ void scanToTemporaryFile(Response& response) {
 
 }  // namespace
 
-void scanCommand(const rapidjson::Document&, Response& response) {
+void scanCommand(const JsonDocument&, Response& response) {
   try {
     scanToTemporaryFile(response);
   } catch (const std::exception& e) {

@@ -59,7 +59,7 @@ void signCmsDetached(const char* serialNumber, const char* data, Response& respo
 
 }  // namespace
 
-void signCommand(const rapidjson::Document& request, Response& response) {
+void signCommand(const JsonDocument& request, Response& response) {
   const char* format = getRequiredParam(request, "format");
   const char* type = getRequiredParam(request, "type");
   const char* data = getRequiredParam(request, "data");

@@ -4,6 +4,8 @@
 #ifndef SEALHOST_TESTS_SUPPORT_CHILD_PROCESS_H_
 #define SEALHOST_TESTS_SUPPORT_CHILD_PROCESS_H_
 
+#include <stdint.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +28,10 @@ struct ChildRun {
   std::vector<std::pair<std::string, std::string>> setEnv;
   // Variables of this process's environment that the child does not get.
   std::vector<std::string> unsetEnv;
+  // When not 0, the child's soft address-space limit (RLIMIT_AS) in bytes,
+  // set before the program starts: its mappings past the limit fail. Never
+  // above this process's hard limit, which caps it.
+  uint64_t addressSpaceLimit = 0;
 };
 
 // How one run went.

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -70,7 +71,11 @@ std::vector<char*> pointersTo(std::vector<std::string>& strings) {
   return pointers;
 }
 
-pid_t spawn(const ChildRun& run, Pipe& in, Pipe& out, Pipe& err) {
+// Starts the program with the three pipes as its standard streams, every
+// signal at its default and none blocked. Throws std::system_error when it
+// cannot.
+pid_t spawnPlain(const ChildRun& run, Pipe& in, Pipe& out, Pipe& err, char* const* argv,
+                 char* const* envp) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in.readEnd, STDIN_FILENO);
@@ -87,17 +92,80 @@ pid_t spawn(const ChildRun& run, Pipe& in, Pipe& out, Pipe& err) {
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  std::vector<std::string> arguments = run.argv;
-  std::vector<std::string> environment = childEnvironment(run, environ);
-  std::vector<char*> argv = pointersTo(arguments);
-  std::vector<char*> envp = pointersTo(environment);
   pid_t pid = -1;
-  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(),
-                           envp.data());
+  int error = posix_spawnp(&pid, argv[0], &actions, &attributes, argv, envp);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (error != 0) throwErrno(error, "posix_spawnp " + run.argv[0]);
   return pid;
+}
+
+// The limit as the child sets it: the soft limit, capped by the hard one.
+rlimit addressSpaceLimitOf(const ChildRun& run) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_AS, &limit) != 0) throwErrno(errno, "getrlimit");
+  const rlim_t wanted = static_cast<rlim_t>(run.addressSpaceLimit);
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  return limit;
+}
+
+// The child's side of forkLimited: what spawnPlain's file actions and
+// attributes do, then the limit, then the program. Nothing here allocates or
+// takes a lock, since another thread of this process may have held one at
+// the fork (glibc's execvpe searches PATH on the stack). An exec that fails
+// sends its errno through `report`.
+[[noreturn]] void becomeLimitedChild(const Pipe& in, const Pipe& out, const Pipe& err,
+                                     const rlimit& limit, int report, char* const* argv,
+                                     char* const* envp) {
+  dup2(in.readEnd, STDIN_FILENO);
+  dup2(out.writeEnd, STDOUT_FILENO);
+  dup2(err.writeEnd, STDERR_FILENO);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+    sigaction(signalNumber, &byDefault, nullptr);  // SIGKILL, SIGSTOP refuse: no matter
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  int error = setrlimit(RLIMIT_AS, &limit) == 0 ? 0 : errno;
+  if (error == 0) {
+    execvpe(argv[0], argv, envp);
+    error = errno;
+  }
+  ssize_t ignored = write(report, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+// spawnPlain with run.addressSpaceLimit set in the child: posix_spawn sets
+// no resource limit, so the child is forked. Returns once the program runs;
+// throws std::system_error when it cannot, the child reaped.
+pid_t forkLimited(const ChildRun& run, Pipe& in, Pipe& out, Pipe& err, char* const* argv,
+                  char* const* envp) {
+  const rlimit limit = addressSpaceLimitOf(run);
+  Pipe report;
+  const pid_t pid = fork();
+  if (pid < 0) throwErrno(errno, "fork");
+  if (pid == 0) becomeLimitedChild(in, out, err, limit, report.writeEnd, argv, envp);
+  Pipe::closeEnd(report.writeEnd);
+  int error = 0;
+  ssize_t got;
+  while ((got = read(report.readEnd, &error, sizeof error)) < 0 && errno == EINTR) {
+  }
+  if (got != static_cast<ssize_t>(sizeof error)) return pid;  // closed by the exec
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  throwErrno(error, "exec " + run.argv[0]);
+}
+
+pid_t spawn(const ChildRun& run, Pipe& in, Pipe& out, Pipe& err) {
+  std::vector<std::string> arguments = run.argv;
+  std::vector<std::string> environment = childEnvironment(run, environ);
+  std::vector<char*> argv = pointersTo(arguments);
+  std::vector<char*> envp = pointersTo(environment);
+  if (run.addressSpaceLimit != 0)
+    return forkLimited(run, in, out, err, argv.data(), envp.data());
+  return spawnPlain(run, in, out, err, argv.data(), envp.data());
 }
 
 // Appends what is ready on `fd` to `sink`; closes `fd` at end of file.

@@ -125,5 +125,48 @@ TEST(RunChild, ThrowsForAMissingProgram) {
   EXPECT_THROW(runChild(run), std::system_error);
 }
 
+TEST(RunChild, SetsTheAddressSpaceLimitInTheChild) {
+  ChildRun run = shell("ulimit -v");  // in KiB
+  run.addressSpaceLimit = 256u << 20;
+  EXPECT_EQ(runChild(run).out, "262144\n");
+}
+
+// A limited child starts another way (fork and exec, where posix_spawn
+// cannot set the limit): it must get all that another child gets, with
+// SIGPIPE and SIGTERM at their defaults and unblocked whatever this process
+// does with them.
+TEST(RunChild, ALimitedChildGetsWhatAnyChildGets) {
+  sigset_t term, before;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ASSERT_EQ(sigprocmask(SIG_BLOCK, &term, &before), 0);
+  for (uint64_t limit : {uint64_t{0}, uint64_t{1} << 30}) {
+    ChildRun echo;
+    echo.argv = {"cat"};
+    echo.input = patternOf(kLarge);
+    ChildRun variables = shell("printf %s \"$SEALHOST_RUNNER_D\"; exit 7");
+    variables.setEnv = {{"SEALHOST_RUNNER_D", "set"}};
+    ChildRun writer;
+    writer.argv = {"yes"};
+    writer.closeOutputAtStart = true;
+    ChildRun killed = shell("kill -TERM $$");
+    ChildRun missing;
+    missing.argv = {"/nonexistent/sealhost-runner-test"};
+    for (ChildRun* run : {&echo, &variables, &writer, &killed, &missing})
+      run->addressSpaceLimit = limit;
+
+    const ChildResult echoed = runChild(echo);
+    EXPECT_TRUE(echoed.out == echo.input) << limit << ": out has " << echoed.out.size();
+    EXPECT_EQ(echoed.exitCode, 0) << limit;
+    const ChildResult printed = runChild(variables);
+    EXPECT_EQ(printed.out, "set") << limit;
+    EXPECT_EQ(printed.exitCode, 7) << limit;
+    EXPECT_EQ(runChild(writer).signal, SIGPIPE) << limit;
+    EXPECT_EQ(runChild(killed).signal, SIGTERM) << limit;
+    EXPECT_THROW(runChild(missing), std::system_error) << limit;
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 }  // namespace
 }  // namespace sealhost_test
