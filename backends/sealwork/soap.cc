@@ -91,7 +91,6 @@ Status RegisterId(xmlDocPtr document, xmlAttrPtr attribute,
   return Status{};
 }
 
-
 }  // namespace
 
 bool IsElement(xmlNodePtr node, const char* ns, const char* name) {
