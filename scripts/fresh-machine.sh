@@ -53,6 +53,7 @@ make_pristine() {
   uri=$(mirror_uri)
   [ -n "$uri" ] || uri=http://deb.debian.org/debian
   echo "fresh-machine: bootstrapping Debian 12 from $uri"
+  local started=$SECONDS
   mkdir -p "$cache"
   staging=$(mktemp -d "$cache/staging.XXXXXX")
   debootstrap --variant=minbase --include=git,ca-certificates bookworm \
@@ -63,6 +64,7 @@ make_pristine() {
   mv "$staging/root.tar" "$pristine"
   mv "$staging/root.tar.sha256" "$pristine.sha256"
   rm -rf --one-file-system "$staging"
+  echo "fresh-machine: bootstrapped and cached in $((SECONDS - started)) s"
 }
 
 pristine_is_sound || make_pristine
