@@ -32,9 +32,9 @@ if [ ! -e "$binfmt/register" ]; then
   as_root mount -t binfmt_misc binfmt_misc "$binfmt" 2>/dev/null ||
     fail "the kernel runs no 32-bit code and binfmt_misc cannot be mounted at $binfmt"
 fi
+# F opens the emulator now, so the entry also serves programs in a chroot
+# that has no emulator of its own.
 [ -e "$binfmt/qemu-i386" ] ||
-  # F opens the emulator now, so the entry also serves programs in a chroot
-  # that has no emulator of its own.
   printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
     | as_root tee "$binfmt/register" >/dev/null || fail "binfmt_misc refused the entry for $emulator"
 runs_32_bit || fail "$probe still does not start; the binfmt_misc entry qemu-i386 is: $(cat "$binfmt/qemu-i386" 2>/dev/null | tr '\n' ' ')"
